@@ -1,0 +1,3 @@
+#include "error_state.h"
+
+extern "C" int SLIBErrorGet(void) { return slib::error_state().code; }

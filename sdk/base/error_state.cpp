@@ -1,0 +1,11 @@
+#include "error_state.h"
+
+namespace slib {
+
+ErrorState &error_state()
+{
+    static ErrorState state;
+    return state;
+}
+
+}  // namespace slib

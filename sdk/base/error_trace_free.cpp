@@ -1,0 +1,10 @@
+#include <cstdlib>
+
+#include "error_state.h"
+
+extern "C" void SLIBErrorTraceFree(void)
+{
+    slib::ErrorState &state = slib::error_state();
+    free(state.trace_text);
+    state.trace_text = nullptr;
+}
