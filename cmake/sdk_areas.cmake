@@ -50,6 +50,3 @@ foreach(area IN LISTS SDK_AREAS)
     target_link_libraries(sdk_${area} ${scope} ${SDK_EXTERNAL_${area}})
   endif()
 endforeach()
-
-file(GLOB UPDATER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/updater/*.cpp)
-file(GLOB VGSMITH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vgsmith/*.cpp)
