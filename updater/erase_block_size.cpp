@@ -1,0 +1,3 @@
+#include "flash.h"
+
+uint32_t gEraseBlockSize = 0;

@@ -1,0 +1,6 @@
+#include "flash.h"
+
+extern "C" const char *SzUPDTGetDeviceByName(const char *)
+{
+    return nullptr;
+}

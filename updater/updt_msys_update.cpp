@@ -1,0 +1,6 @@
+#include "flash.h"
+
+extern "C" int UPDTMSysUpdate(char *)
+{
+    return -1;
+}
