@@ -1,0 +1,144 @@
+// The test sandbox: runs a program (or a function of the test) as on the appliance, with every
+// fixed path redirected into a scenario directory so the host's own files stay untouched.
+//
+// Layout of one scenario directory (a fresh tmpfs-backed directory per Sandbox):
+//   upper/   the overlay's upper layer: every change the appliance's "/" sees (writes, deletions
+//            as overlay whiteouts, new directories); the lower layer is the host's "/" (root file
+//            system only, read-only through the overlay)
+//   dev/     the appliance's /dev: null, zero, full, random, urandom and tty bound from the host,
+//            "console" a plain file, "log" the system-log socket, MTD partitions as regular files,
+//            and ".storalis/" with the simulator state and the fake tools' journals
+//   proc/    fake /proc entries (kivo_hw_version, net/dev, mdstat, net/bonding/*); inside the
+//            sandbox /proc is a tmpfs holding these files (bound, so writes persist) plus links to
+//            every other entry of a real procfs mounted at /proc/.host
+//   sys/     fake /sys entries, merged with a real sysfs at /sys/.host in the same way
+//
+// Appliance paths given to write/read/exists/... map as follows: /dev/... to dev/, /proc/... to
+// proc/, /sys/... to sys/, everything else to upper/ (reading falls back to the host's file when
+// the upper layer neither has the file nor hides it).
+//
+// Inside, a program runs in private mount, network and pid namespaces (a user namespace as well
+// when the tests do not run as root), chrooted into the overlay, with a clean environment:
+// PATH=/usr/sbin:/usr/bin:/sbin:/bin, HOME=/root, plus STORALIS_SIM_STATE when the scenario has a
+// simulator state file (kSimStatePath), plus the caller's extra variables.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace storalis::test {
+
+// Appliance path of the kernel simulator's state file; STORALIS_SIM_STATE points here when it exists.
+inline constexpr std::string_view kSimStatePath = "/dev/.storalis/sim/state";
+
+struct RunOptions {
+    std::string cwd = "/";
+    std::map<std::string, std::string> env;  // added to (or replacing) the clean environment
+    std::string stdin_text;
+    int timeout_seconds = 300;  // the whole sandbox is killed after this; status then 128+SIGKILL
+};
+
+struct RunResult {
+    int status = -1;      // exit code, or 128 + signal number when the program was killed
+    bool signalled = false;
+    std::string out;      // standard output
+    std::string err;      // standard error
+    std::string report;   // call(): texts the child sent with Sandbox::report and failed assertions
+    bool ok() const { return status == 0 && !signalled; }
+};
+std::ostream& operator<<(std::ostream& os, const RunResult& r);  // status, report, stderr
+
+// One datagram received on the sandbox's /dev/log.
+struct SyslogLine {
+    int priority = -1;    // facility | severity as sent ("<pri>")
+    int severity() const { return priority < 0 ? -1 : (priority & 7); }
+    int facility() const { return priority < 0 ? -1 : (priority & ~7); }
+    std::string tag;      // ident, without "[pid]"
+    std::string message;  // text after "tag: " (or "tag[pid]: "), trailing newline removed
+    std::string raw;      // the datagram as received
+};
+
+// What a fake tool answers to one call.
+struct ToolReply {
+    std::string out;
+    std::string err;
+    int exit_code = 0;
+};
+
+// A fake external tool: records every argument vector, then answers. Call n (counted from 1)
+// answers per_call[n-1] when present, otherwise `reply`. A non-empty `shell` snippet runs instead
+// of the canned answer, in /bin/sh with the tool's arguments as "$@" and the call number in
+// $CALL; its exit status is the tool's.
+struct FakeTool {
+    ToolReply reply;
+    std::vector<ToolReply> per_call;
+    std::string shell;
+};
+
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // Scenario directory on the host, and the host path an appliance path maps to.
+    const std::filesystem::path& dir() const { return dir_; }
+    std::filesystem::path host_path(std::string_view appliance_path) const;
+
+    // Files of the appliance tree. write creates missing parent directories (mode 0755).
+    void write(std::string_view path, std::string_view text, mode_t mode = 0644);
+    std::string read(std::string_view path) const;  // adds a test failure and returns "" if absent
+    std::optional<std::string> read_if(std::string_view path) const;
+    bool exists(std::string_view path) const;  // lstat-like: a dangling link exists
+    void mkdir(std::string_view path, mode_t mode = 0755);
+    void symlink(std::string_view target, std::string_view path);
+    void chmod(std::string_view path, mode_t mode);
+    void remove(std::string_view path);  // hides the host's file too (overlay whiteout)
+    mode_t mode(std::string_view path) const;  // permission bits; 0 if absent
+
+    // Runs argv[0] (an appliance path, or a host path outside the appliance tree such as a
+    // freshly built program) inside the sandbox.
+    RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+    // Forks, enters the sandbox in the child and runs fn there; status is fn's result (or 1 when
+    // an assertion failed in the child). The child's failed assertions and report() texts come
+    // back in RunResult::report.
+    RunResult call(const std::function<int()>& fn, const RunOptions& options = {});
+
+    // From inside call(): sends a line of text back to the test (no-op outside a sandbox child).
+    static void report(std::string_view text);
+
+    // Everything received on /dev/log so far, oldest first.
+    std::vector<SyslogLine> syslog_lines() const { return syslog_; }
+    std::vector<std::string> syslog_messages() const;  // just the message texts
+    void clear_syslog() { syslog_.clear(); }
+
+    // Fake external tools at fixed appliance paths ("/sbin/pvs").
+    void fake_tool(std::string_view path, const FakeTool& tool = {});
+    std::vector<std::vector<std::string>> tool_calls(std::string_view path) const;
+
+private:
+    void drain_syslog(int fd);
+    RunResult spawn(const std::function<int()>& in_child, const RunOptions& options);
+
+    std::filesystem::path dir_;
+    int log_fd_ = -1;  // bound datagram socket at dev/log
+    std::vector<SyslogLine> syslog_;
+};
+
+// Parses one syslog datagram ("<pri>Mmm dd hh:mm:ss tag[pid]: message").
+SyslogLine parse_syslog_datagram(std::string_view datagram);
+
+// Splits a fake tool's journal back into argument vectors.
+std::vector<std::vector<std::string>> parse_tool_journal(std::string_view journal);
+
+}  // namespace storalis::test
