@@ -1,0 +1,130 @@
+// Builders of appliance scenarios: the appliance's own files, its flash and an update package.
+// Every spec struct starts from a working default, so a test states only what differs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sandbox.h"
+
+namespace storalis::test {
+
+// Ordered key-value pairs, written as key="value" lines in this order.
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// key="value" lines, one per pair.
+std::string key_value_text(const KeyValues& pairs);
+// Replaces the value of key (or appends the pair).
+void set_key(KeyValues& pairs, std::string_view key, std::string_view value);
+
+// A release as the VERSION files carry it.
+struct Release {
+    std::string major = "2";
+    std::string minor = "3";
+    std::string buildphase = "GM";
+    std::string buildnumber = "400";
+};
+
+// ---- the running appliance ----------------------------------------------------------------
+
+struct ApplianceSpec {
+    bool junior = false;                  // the hardware version line then ends in "-j"
+    std::optional<std::string> hw_version;  // whole /proc/sys/kernel/kivo_hw_version; default by class
+    std::string unique = "kivotech_arm_x7k2_1hd";  // platform id in /etc.defaults/kivoinfo.conf
+    Release release;                      // /etc.defaults/VERSION and /etc/VERSION
+    KeyValues version_extra;              // more keys for both VERSION files
+    KeyValues defaults_info;              // /etc.defaults/kivoinfo.conf beyond "unique"
+    KeyValues info = {{"eth0_mtu", "1500"}, {"defaultfs", "ext3"}};  // /etc/kivoinfo.conf
+    bool initrd = true;                   // "/initrd" exists
+    std::vector<std::string> volumes = {"/volume1"};
+    std::string passwd = "root:x:0:0:root:/root:/bin/sh\n"
+                         "admin:x:1024:100:System default user:/var/services/homes/admin:/bin/sh\n"
+                         "guest:x:1025:100:Guest:/nonexist:/bin/sh\n";
+    std::string shadow = "root:*:10933:0:99999:7:::\n"
+                         "admin:*:10933:0:99999:7:::\n"
+                         "guest:*:10933:0:99999:7:::\n";
+    std::string group = "root:x:0:\n"
+                        "users:x:100:\n"
+                        "administrators:x:101:admin\n";
+};
+
+// Writes the appliance's files into the sandbox's tree (hiding the host's versions).
+void build_appliance(Sandbox& sb, const ApplianceSpec& spec = {});
+
+// ---- flash ----------------------------------------------------------------------------------
+
+// One partition in flash order; its device is /dev/mtd<position>.
+struct FlashPartition {
+    std::string name;
+    uint32_t blocks = 1;                       // length in erase blocks
+    std::optional<std::string> contents;       // default: a pattern made from the name
+    std::optional<uint32_t> data_length;       // FIS data_length; default: the contents' length
+    bool in_directory = true;                  // false: the FIS directory lacks this record
+};
+
+struct FlashSpec {
+    uint32_t erase_block = 65536;
+    uint32_t base = 0;  // flash address of the first partition
+    std::vector<FlashPartition> partitions;
+    bool single_device = false;   // MSys layout: no FIS directory, the driver's 8-entry table
+    bool syscall_405 = true;      // false: the kernel lacks the MTD buffer call (ENOSYS)
+    uint32_t uptime_seconds = 60;
+};
+
+// The model tables' partitions with small default sizes, FIS layout.
+FlashSpec normal_flash();
+FlashSpec junior_flash();
+// Eight partitions of the single-device layout (erase block 16384).
+FlashSpec single_device_flash();
+
+// The default contents of a partition: `length` bytes of a pattern made from `seed`.
+std::string pattern(std::string_view seed, std::size_t length);
+
+// One FIS directory record, 256 bytes, little-endian fields.
+struct FisRecord {
+    std::string name;
+    uint32_t flash_base = 0;
+    uint32_t mem_base = 0;
+    uint32_t size = 0;
+    uint32_t entry_point = 0;
+    uint32_t data_length = 0;
+    bool operator==(const FisRecord&) const = default;
+};
+std::string encode_fis_record(const FisRecord& record);
+// Records up to the first one whose first byte is 0xFF (or the end of the data).
+std::vector<FisRecord> decode_fis_directory(std::string_view data);
+
+// The records the FIS directory of spec holds (partition order, in_directory only).
+std::vector<FisRecord> fis_records(const FlashSpec& spec);
+
+// Writes /dev/mtdN for every partition (the FIS directory partition holds the records, 0xFF
+// after them), and the simulator state that describes the flash (kSimStatePath).
+void build_flash(Sandbox& sb, const FlashSpec& spec);
+
+// ---- update package ------------------------------------------------------------------------
+
+struct PackageSpec {
+    std::string volume = "/volume1";
+    std::string directory = "upd@te";
+    std::optional<std::string> version_file;  // whole "VERSION" text; default from the fields below
+    bool with_version = true;
+    std::string unique = "kivotech_arm_x7k2_1hd";
+    Release release = {"2", "3", "GM", "500"};
+    std::string extractsize = "10240";        // KiB
+    KeyValues version_extra;
+    std::map<std::string, std::string> images;  // image file name -> contents
+    std::optional<std::string> hda1_tgz;
+};
+
+// The image files of every row of the model table, each `length` bytes of a pattern.
+std::map<std::string, std::string> model_images(bool junior, std::size_t length);
+
+// Writes the package; returns its appliance path ("/volume1/upd@te").
+std::string build_package(Sandbox& sb, const PackageSpec& spec = {});
+
+}  // namespace storalis::test
