@@ -5,7 +5,7 @@
 set(SDK_AREAS base unicode conf kernel mtd raid net db cron backup autoblock mail)
 
 # Which other areas each area calls into.
-set(SDK_DEPS_base unicode)
+set(SDK_DEPS_base unicode conf)
 set(SDK_DEPS_unicode base)
 set(SDK_DEPS_conf base unicode)
 set(SDK_DEPS_kernel base)

@@ -4,13 +4,8 @@
 #ifndef SDK_CONF_H
 #define SDK_CONF_H
 
-#if __has_include(<sdk/strlist.h>) && __has_include(<sdk/strhash.h>)
 #include <sdk/strhash.h>
 #include <sdk/strlist.h>
-#else
-typedef struct SLIBSTRLIST SLIBSTRLIST;
-typedef struct SLIBSTRHASH SLIBSTRHASH;
-#endif
 
 #ifdef __cplusplus
 extern "C" {

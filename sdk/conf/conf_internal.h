@@ -1,0 +1,160 @@
+/* Pieces shared by the configuration file functions: owned streams, whole-line
+ * reading, the key=value line rules and the durable temp-file rewrite. */
+#ifndef SDK_CONF_INTERNAL_H
+#define SDK_CONF_INTERNAL_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+#include <sdk/error.h>
+
+#define SLIB_HIDDEN __attribute__((visibility("hidden")))
+
+namespace slib::conf {
+
+struct FileCloser {
+    void operator()(FILE *file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+/* Reads whole lines of any length (getline), each with its line feed if it
+ * has one; the view stays valid until the next call. */
+class SLIB_HIDDEN LineReader {
+public:
+    explicit LineReader(FILE *in) noexcept : in_(in) {}
+    ~LineReader() { std::free(buffer_); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    bool next(std::string_view &line) noexcept;
+    /* True when reading stopped for any reason other than end of file. */
+    bool failed() const noexcept { return failed_; }
+
+private:
+    FILE *in_;
+    char *buffer_ = nullptr;
+    size_t capacity_ = 0;
+    bool failed_ = false;
+};
+
+/* The line as the C string functions see it: up to its first NUL byte. */
+SLIB_HIDDEN std::string_view c_text(std::string_view line) noexcept;
+/* Tab, line feed, carriage return and space off both ends, then one pair of
+ * enclosing double quotes. */
+SLIB_HIDDEN std::string_view trim_space(std::string_view text) noexcept;
+SLIB_HIDDEN bool is_comment(std::string_view line) noexcept;
+
+/* A key=value line split at its first "=": the key text as it stands and the
+ * rest of the line after the "=". False for comments and lines without "=". */
+struct KeyLine {
+    std::string_view raw_key;
+    std::string_view rest;
+};
+SLIB_HIDDEN bool split_key_line(std::string_view line, KeyLine &out) noexcept;
+SLIB_HIDDEN bool line_has_key(std::string_view line, std::string_view key) noexcept;
+
+/* A caller's entry format: plain text with exactly two "%s" (and "%%").
+ * Anything else is refused, so no caller text reaches printf as a format. */
+SLIB_HIDDEN bool entry_format_valid(const char *format) noexcept;
+SLIB_HIDDEN std::string format_entry(std::string_view format, std::string_view first, std::string_view second);
+
+SLIB_HIDDEN bool write_all(FILE *out, std::string_view bytes) noexcept;
+
+/* Replaces a file through "<path>.XXXXXX" in its directory: the new content
+ * goes to out(), commit() flushes, syncs, copies the old owner and mode and
+ * renames it over the path. Until the commit succeeds the target is untouched,
+ * and a rewrite that is abandoned or fails leaves no temporary file behind. */
+class SLIB_HIDDEN Rewrite {
+public:
+    Rewrite() = default;
+    ~Rewrite() { discard(); }
+    Rewrite(const Rewrite &) = delete;
+    Rewrite &operator=(const Rewrite &) = delete;
+
+    /* Opens the target for reading (0x0900; a directory too), takes its owner
+     * and mode (0x2700) and creates the temporary file (0x0900). */
+    int open(const char *path);
+    /* errno of the failed open of the target (ENOENT: it does not exist). */
+    int open_errno() const noexcept { return open_errno_; }
+    /* For a target that does not exist yet: the new file gets owner and mode. */
+    int open_new(const char *path, uid_t uid, gid_t gid, mode_t mode);
+
+    FILE *in() const noexcept { return in_.get(); }
+    FILE *out() const noexcept { return out_.get(); }
+    int write(std::string_view bytes);
+    int commit();
+    void discard() noexcept;
+
+private:
+    int create_temp(const char *path);
+
+    File in_;
+    File out_;
+    std::string path_;
+    std::string temp_path_;
+    struct stat owner_ {};
+    int open_errno_ = 0;
+};
+
+/* Creates a file that does not exist yet with content, durably; owner and mode
+ * as a plain create would give (effective ids, 0666 less the umask). */
+SLIB_HIDDEN int create_with(const char *path, std::string_view content);
+
+/* The value of key in a key-value file (first match, or last when last is
+ * set); lines whose "=" is followed by nothing give no value. 1 found, 0 not
+ * found, -1 on error (code set). */
+SLIB_HIDDEN int read_key_value(const char *path, std::string_view key, bool last, std::string &value);
+
+/* Copies the lines after the last one written, ending an unterminated last
+ * line first, so that appended entries start on a line of their own. */
+class SLIB_HIDDEN LineEnd {
+public:
+    void saw(std::string_view line) noexcept { open_ = !line.empty() && line.back() != '\n'; }
+    int close(Rewrite &rewrite) { return open_ ? (open_ = false, rewrite.write("\n")) : 0; }
+
+private:
+    bool open_ = false;
+};
+
+/* The first length bytes of line, up to a NUL; empty for NULL or length < 0. */
+SLIB_HIDDEN std::string_view bounded_text(const char *line, int length) noexcept;
+SLIB_HIDDEN bool is_section_header(std::string_view line) noexcept;
+SLIB_HIDDEN bool is_header_of(std::string_view line, std::string_view section) noexcept;
+/* A section body line: key and value trimmed around its first "=". */
+SLIB_HIDDEN bool split_body_line(std::string_view line, std::string &key, std::string &value);
+
+/* Index (from 0) of the first, or with SLIB_LINE_LAST the last, line that
+ * matches; 1 found, 0 none, -1 on a read error (0x0A00). */
+SLIB_HIDDEN int find_matching_line(FILE *in, const char *pattern, int flags, long &index);
+
+/* Rewrites path with the line numbered index (from 0) replaced by text, or
+ * dropped when text is NULL (LineEdit::Replace), or with text inserted before
+ * that line, at the end when the file is shorter (LineEdit::InsertBefore). */
+enum class LineEdit { Replace, InsertBefore };
+SLIB_HIDDEN int edit_line_at(const char *path, long index, const char *text, LineEdit edit);
+
+/* Key and value texts that cannot break the file's line structure. */
+SLIB_HIDDEN bool entry_text_valid(std::string_view key, std::string_view value) noexcept;
+
+/* Runs the body of a C entry point: no exception crosses the boundary. */
+template <class Body> int guarded(Body &&body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        SLIB_ERR(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+}
+
+/* Opens path for reading, refusing a directory (0x0900); fstat failure 0x2700. */
+SLIB_HIDDEN int open_regular(const char *path, File &in, struct stat &st);
+
+} // namespace slib::conf
+
+#endif

@@ -1,0 +1,19 @@
+#include <cerrno>
+
+#include "conf_internal.h"
+
+namespace slib::conf {
+
+bool LineReader::next(std::string_view &line) noexcept
+{
+    errno = 0;
+    ssize_t length = getline(&buffer_, &capacity_, in_);
+    if (length < 0) {
+        failed_ = !std::feof(in_) || std::ferror(in_);
+        return false;
+    }
+    line = std::string_view(buffer_, static_cast<size_t>(length));
+    return true;
+}
+
+} // namespace slib::conf

@@ -1,0 +1,51 @@
+#include "conf_internal.h"
+
+namespace slib::conf {
+
+namespace {
+
+/* The text after the first "=" up to the line feed; nothing there: no value. */
+bool value_of(std::string_view line, std::string_view &value)
+{
+    KeyLine parts;
+    split_key_line(line, parts);
+    std::string_view rest = parts.rest;
+    if (!rest.empty() && rest.back() == '\n')
+        rest.remove_suffix(1);
+    if (rest.empty())
+        return false;
+    value = trim_space(rest);
+    return true;
+}
+
+} // namespace
+
+int read_key_value(const char *path, std::string_view key, bool last, std::string &value)
+{
+    File in(std::fopen(path, "re"));
+    if (!in) {
+        SLIB_ERR(ERR_OPEN_FAILED);
+        return -1;
+    }
+    LineReader reader(in.get());
+    std::string_view line;
+    int found = 0;
+    while (reader.next(line)) {
+        if (!line_has_key(line, key))
+            continue;
+        std::string_view text;
+        if (value_of(line, text)) {
+            value.assign(text);
+            found = 1;
+        }
+        if (!last)
+            break;
+    }
+    if (reader.failed()) {
+        SLIB_ERR(ERR_READ_FAILED);
+        return -1;
+    }
+    return found;
+}
+
+} // namespace slib::conf
