@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "vgsmith.h"
+
+int main(int argc, char **argv)
+{
+    return VgsmithMain(argc, argv);
+}

@@ -1,0 +1,16 @@
+#include "lvm_internal.h"
+
+extern "C" int LVMPvRemove(const char *device)
+{
+    if (!vgsmith::IsToolOperand(device)) {
+        SLIB_LOG_AT(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    return VGSMITH_NOTHROW(-1, [&]() -> int {
+        if (vgsmith::RunCommand({"/sbin/pvremove", "-ff", "-y", device}) != 0) {
+            SLIB_LOG_AT(LOG_ERR, "Failed to pvremove '%s'", device);
+            return -1;
+        }
+        return 0;
+    });
+}
