@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "updater.h"
+
+int main(int argc, char *argv[])
+{
+    return UPDTMain(argc, argv);
+}

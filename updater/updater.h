@@ -135,6 +135,8 @@ int KIVOIsJunior(void);
 int UPDTIsMSysLayout(void);
 /* Prints the one-line banner of -h. */
 void UPDTPrintBanner(void);
+/* Returns to the starting directory fd: code, or 2 when that fails. */
+int UPDTReturnToStart(int fd, int code);
 
 /* ---- Progress, messages, update log ---- */
 /* Writes "%c:%d:      " over the start of the progress file; 0, -1, -2, -3. */

@@ -1,0 +1,64 @@
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "updater.h"
+#include "updt_raii.h"
+
+namespace {
+
+
+constexpr int kLockSleeps = 20;
+constexpr useconds_t kLockSleepMicros = 337;
+
+bool TryLock(FILE *file)
+{
+    return flock(fileno(file), LOCK_EX | LOCK_NB) == 0;
+}
+
+// One immediate retry, then short sleeps: the web interface holds the lock
+// only for the time of one read.
+bool LockWithRetries(FILE *file)
+{
+    if (TryLock(file)) {
+        return true;
+    }
+    for (int sleeps = 0; sleeps < kLockSleeps; ++sleeps) {
+        usleep(kLockSleepMicros);
+        if (TryLock(file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int UPDTWriteLockedFile(const char *path, const char *text, int wait)
+{
+    if (path == nullptr || text == nullptr) {
+        return -1;
+    }
+    // "r+" keeps the old bytes: each record overwrites the previous one in place.
+    UpdtFile file(fopen(path, "r+"));
+    if (!file) {
+        file.reset(fopen(path, "w"));
+    }
+    if (!file) {
+        return -1;
+    }
+    const bool locked = wait == 1 ? (TryLock(file.get()) || LockWithRetries(file.get())) : TryLock(file.get());
+    if (!locked) {
+        return -2;
+    }
+    int result = 0;
+    if (fputs(text, file.get()) < 0 || fflush(file.get()) != 0) {
+        result = -3;
+    }
+    flock(fileno(file.get()), LOCK_UN);
+    if (fclose(file.release()) != 0 && result == 0) {
+        result = -3;
+    }
+    return result;
+}
