@@ -1,0 +1,37 @@
+/* Pieces shared by the RAID information functions. */
+#ifndef SDK_RAID_INTERNAL_H
+#define SDK_RAID_INTERNAL_H
+
+#include <string_view>
+
+#define SLIB_HIDDEN __attribute__((visibility("hidden")))
+
+namespace slib::raid {
+
+/* N of a path "/dev/mdN" (decimal digits only, nothing after them); -1 otherwise. */
+SLIB_HIDDEN int md_number(const char *path) noexcept;
+/* RAID type (KIVO_RAID_TYPE_*) of an md level; 0 for levels without one. */
+SLIB_HIDDEN int type_from_level(int level) noexcept;
+/* Disk index of a member path: "/dev/sd" plus exactly two characters, the
+ * first a lower-case letter (as in "/dev/sda3"): that letter minus 'a'; else -1. */
+SLIB_HIDDEN int disk_index(const char *member_path) noexcept;
+/* True when a comma-separated sysfs word list (such as "in_sync,write_mostly")
+ * holds the word exactly. */
+SLIB_HIDDEN bool has_word(std::string_view list, std::string_view word) noexcept;
+
+/* Closes a descriptor on every path out of a scope. */
+class SLIB_HIDDEN Fd {
+public:
+    explicit Fd(int fd) noexcept : fd_(fd) {}
+    ~Fd();
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace slib::raid
+
+#endif
