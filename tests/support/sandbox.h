@@ -126,9 +126,20 @@ public:
     void fake_tool(std::string_view path, const FakeTool& tool = {});
     std::vector<std::vector<std::string>> tool_calls(std::string_view path) const;
 
+    // Why sandboxes cannot be made in this test program (checked once before the tests), or null.
+    static const char* setup_problem();
+
 private:
-    void drain_syslog(int fd);
-    RunResult spawn(const std::function<int()>& in_child, const RunOptions& options);
+    struct View;
+    View view_of(const std::vector<std::string>& parts) const;
+    std::vector<std::string> resolve(std::string_view path, bool follow_last) const;
+    void make_parents(const std::vector<std::string>& parts);
+    void copy_up(const std::vector<std::string>& parts);
+    void open_log_socket();
+    void cleanup() noexcept;
+    void drain_syslog();
+    RunResult spawn(const std::function<int()>& fn, bool exec_mode, const RunOptions& options,
+                     const std::vector<std::string>& argv);
 
     std::filesystem::path dir_;
     int log_fd_ = -1;  // bound datagram socket at dev/log
