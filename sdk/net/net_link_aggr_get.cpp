@@ -1,0 +1,82 @@
+#include <sdk/error.h>
+#include <sdk/net.h>
+#include <sdk/strlist.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "net_internal.h"
+
+namespace {
+
+struct ListFree {
+    void operator()(SLIBSTRLIST *list) const noexcept { SLIBSzListFree(list); }
+};
+
+/* Slaves of the live bond into the record; false only when one cannot be added. */
+bool add_live_slaves(KIVOLINKAGGR &record)
+{
+    std::unique_ptr<SLIBSTRLIST, ListFree> list(PslSLIBSzListAlloc(1024));
+    if (!list)
+        return false;
+    SLIBSTRLIST *raw = list.release();
+    int count = KIVONetLinkAggrPhyGet(&record, &raw);
+    list.reset(raw);
+    for (int i = 0; i < count; ++i)
+        if (KIVONetLinkAggrOptSlaveAdd(&record, SLIBSzListGet(list.get(), i)) < 0)
+            return false;
+    return true;
+}
+
+int read_mode(KIVOLINKAGGR &record)
+{
+    std::string path = "/sys/class/net/" + std::string(record.name) + "/bonding/mode";
+    std::string text;
+    if (slib::net::read_first_line(path.c_str(), text) < 0)
+        return -1;
+    record.mode = slib::net::bond_mode_from_text(text);
+    if (record.mode == KIVO_BOND_MODE_NONE)
+        SLIB_LOG_AT(LOG_ERR, "Non-supported bonding mode [%s]", text.c_str());
+    return 0;
+}
+
+int read_bonding(const char *bond, KIVOLINKAGGR &record)
+{
+    std::snprintf(record.name, sizeof(record.name), "%s", bond);
+    if (!add_live_slaves(record))
+        return -1;
+    if (record.slave_count == 0) {
+        record.mode = KIVO_BOND_MODE_NONE;
+        return 0;
+    }
+    if (read_mode(record) < 0)
+        return -1;
+    if (record.mode == KIVO_BOND_MODE_8023AD) {
+        std::string status = std::string("/proc/net/bonding/") + record.name;
+        record.no_partner = slib::net::bond_no_partner(status.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int KIVONetLinkAggrGet(const char *bond, KIVOLINKAGGR *record)
+{
+    if (!bond || !record || !slib::net::valid_ifname(bond)) {
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    try {
+        KIVOLINKAGGR current{};
+        if (read_bonding(bond, current) < 0)
+            return -1;
+        *record = current;
+        return 0;
+    } catch (const std::bad_alloc &) {
+        SLIB_ERR(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+}
