@@ -1,0 +1,257 @@
+// One simulated kernel call: under an exclusive lock the state file is read,
+// the call is checked against the injected faults and done, the state is
+// written back and the call is journaled.
+#ifdef STORALIS_SIMULATOR
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <set>
+
+#include <sdk/error.h>
+#include <sdk/kernel.h>
+
+#include "sim.h"
+
+namespace ksim {
+namespace {
+
+class LockFile {
+public:
+    explicit LockFile(const std::string &path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    LockFile(const LockFile &) = delete;
+    LockFile &operator=(const LockFile &) = delete;
+    ~LockFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // releases the flock
+    }
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// A refused state file is reported once per file and reason in a process.
+void refuse(const std::string &path, const std::string &reason)
+{
+    static std::set<std::string> reported;
+    if (reported.insert(path + '\n' + reason).second) {
+        std::fprintf(stderr, "kernel simulator: refusing state file %s: %s\n", path.c_str(), reason.c_str());
+        SLIBLog(LOG_ERR, "kernel simulator: refusing state file %s: %s", path.c_str(), reason.c_str());
+    }
+}
+
+std::optional<State> load(const std::string &path)
+{
+    std::string text;
+    if (!read_file(path, &text)) {
+        refuse(path, std::strerror(errno));
+        return std::nullopt;
+    }
+    std::string error;
+    auto state = parse_state(text, &error);
+    if (!state)
+        refuse(path, error);
+    return state;
+}
+
+bool same_file(const struct stat &st, const std::string &path)
+{
+    struct stat other {};
+    return ::stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+}
+
+template <typename Devices>
+void resolve_fd(const Session &session, const Devices &devices, Target &target)
+{
+    struct stat st {};
+    if (::fstat(target.fd, &st) != 0)
+        return;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (same_file(st, session.device_path(devices[i].device))) {
+            target.index = static_cast<int>(i);
+            target.name = devices[i].device;
+            return;
+        }
+    }
+}
+
+void resolve_target(const Session &session, Target &target)
+{
+    switch (target.kind) {
+    case TargetKind::none:
+        target.name = "-";
+        break;
+    case TargetKind::mtd_fd:
+        target.name = "?";
+        resolve_fd(session, session.state.mtd, target);
+        break;
+    case TargetKind::md_fd:
+        target.name = "?";
+        resolve_fd(session, session.state.md, target);
+        break;
+    case TargetKind::iface:
+        target.name = target.ifname;
+        for (size_t i = 0; i < session.state.net.size(); ++i)
+            if (session.state.net[i].name == target.name)
+                target.index = static_cast<int>(i);
+        break;
+    }
+}
+
+uint64_t count_call(State &state, std::string_view op, const std::string &target)
+{
+    for (auto &counter : state.counters)
+        if (counter.op == op && counter.target == target)
+            return ++counter.calls;
+    state.counters.push_back({std::string(op), target, 1});
+    return 1;
+}
+
+// Counts the call for every fault that watches it; the fail fault that fires, if any.
+const Fault *check_faults(Session &session, std::string_view op, const std::string &target)
+{
+    std::set<std::string> counted;
+    std::vector<std::pair<const Fault *, uint64_t>> watching;
+    for (const auto &fault : session.state.faults) {
+        if (fault.op != op || (fault.target != target && fault.target != "*"))
+            continue;
+        uint64_t calls = 0;
+        if (counted.insert(fault.target).second) {
+            calls = count_call(session.state, op, fault.target);
+            session.dirty = true;
+        } else {
+            for (const auto &counter : session.state.counters)
+                if (counter.op == op && counter.target == fault.target)
+                    calls = counter.calls;
+        }
+        watching.emplace_back(&fault, calls);
+    }
+    const Fault *failing = nullptr;
+    for (auto [fault, calls] : watching) {
+        bool fires = fault->onwards ? calls >= fault->nth : calls == fault->nth;
+        if (!fires)
+            continue;
+        if (!fault->corrupt && !failing)
+            failing = fault;
+        if (fault->corrupt && !session.corrupt)
+            session.corrupt = fault;
+    }
+    return failing;
+}
+
+// The descriptor or interface names nothing the state declares.
+int unknown_target_errno(const Target &target)
+{
+    if (target.index >= 0 || target.kind == TargetKind::none)
+        return 0;
+    return target.kind == TargetKind::mtd_fd ? ENOTTY : ENODEV;
+}
+
+void journal(const Session &session, std::string_view op, const Target &target, const std::string &args, long result,
+             int err, bool faulted)
+{
+    const char *env = std::getenv(KERNEL_SIM_JOURNAL_ENV);
+    std::string path = env && *env ? std::string(env) : session.state.journal.empty()
+                                                            ? std::string()
+                                                            : resolve(dir_of(session.state_path), session.state.journal);
+    if (path.empty())
+        return;
+    std::string line = std::string(op) + " " + target.name;
+    if (!args.empty())
+        line += " " + args;
+    if (!session.extra.empty())
+        line += " " + session.extra;
+    line += " -> " + std::to_string(result);
+    if (result < 0)
+        line += " errno=" + std::to_string(err);
+    if (faulted)
+        line += " fault";
+    if (session.corrupted)
+        line += " corrupted";
+    line += "\n";
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    ssize_t ignored = ::write(fd, line.data(), line.size());
+    (void)ignored;
+    ::close(fd);
+}
+
+long run_locked(const std::string &state_path, std::string_view op, Target target, const std::string &args,
+                const Handler &handler)
+{
+    LockFile lock(state_path + ".lock");
+    if (!lock.held()) {
+        refuse(state_path, std::string("cannot lock: ") + std::strerror(errno));
+        errno = EIO;
+        return -1;
+    }
+    Session session;
+    session.state_path = state_path;
+    auto state = load(state_path);
+    if (!state) {
+        errno = EIO;
+        return -1;
+    }
+    session.state = std::move(*state);
+    resolve_target(session, target);
+    long result = -1;
+    int err = 0;
+    const Fault *failing = nullptr;
+    if (!ensure_devices(session)) {
+        err = errno;
+    } else if ((failing = check_faults(session, op, target.name))) {
+        err = failing->err;
+    } else if ((err = unknown_target_errno(target)) == 0) {
+        errno = 0;
+        result = handler(session, target);
+        err = result < 0 ? (errno ? errno : EIO) : 0;
+    }
+    if (session.dirty && !write_durably(state_path, format_state(session.state)) && result >= 0) {
+        result = -1;
+        err = EIO;
+    }
+    journal(session, op, target, args, result, err, failing != nullptr);
+    errno = err;
+    return result;
+}
+
+}  // namespace
+
+bool active()
+{
+    const char *path = std::getenv(KERNEL_SIM_STATE_ENV);
+    return path && *path;
+}
+
+long run(std::string_view op, Target target, std::string args, const Handler &handler)
+{
+    const char *path = std::getenv(KERNEL_SIM_STATE_ENV);
+    try {
+        return run_locked(path ? path : "", op, std::move(target), args, handler);
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+    } catch (...) {
+        errno = EIO;
+    }
+    return -1;
+}
+
+}  // namespace ksim
+#endif
