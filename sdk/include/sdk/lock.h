@@ -10,7 +10,9 @@ extern "C" {
 
 #define SLIB_LOCK_DIR "/tmp/lock/"
 
-/* Lock bits, one per lock file (the table order is the order of taking). */
+/* Lock bits, one per lock file (the table order is the order of taking),
+ * and the operation in the low four bits of a request (flock's values).
+ * One enumeration, so that C++ callers can OR them without casts. */
 enum {
     SLIB_LOCK_KIVOINFO = 0x800,
     SLIB_LOCK_PW = 0x10,
@@ -30,10 +32,7 @@ enum {
     SLIB_LOCK_DUSERGID = 0x80000,
     SLIB_LOCK_FSTAB = 0x100000,
     SLIB_LOCK_HOTSWAP = 0x200000,
-};
 
-/* Operation in the low four bits of a request (flock's values). */
-enum {
     SLIB_LOCK_OP_MASK = 0xF,
     SLIB_LOCK_READ = 0x5,  /* shared, non-blocking */
     SLIB_LOCK_WRITE = 0x6, /* exclusive, non-blocking */
