@@ -1,6 +1,74 @@
-#include "flash.h"
+#include <sdk/mtd.h>
 
-extern "C" int UPDTRollBack(const FIS_DIR_ENTRY *, int)
+#include "flash_internal.h"
+#include "updater.h"
+
+namespace {
+
+constexpr const char *fn = "UPDTRollBack";
+constexpr unsigned restore_block = 131072;
+
+/* Puts back the old place, bytes and FIS entry of one planned row. */
+bool restore_row(int index, const FIS_DIR_ENTRY *listing, int count)
 {
-    return -1;
+    const UPDT_PATCH_INFO &row = gPatchInfo[index];
+    const int idx = GetIdxByName(row.part, listing, count);
+    if (idx < 0) {
+        SLIBLog(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", fn, __LINE__, index, row.part);
+        return false;
+    }
+    const FIS_DIR_ENTRY &old = listing[idx];
+    const char *device = SzUPDTGetDeviceByName(row.part);
+    if (device == nullptr) {
+        SLIBLog(LOG_ERR, "%s(%d): fail to get device path", fn, __LINE__);
+        return false;
+    }
+    if (KIVOMTDModifyPartitionSize(device, old.flash_base, old.size) != 0) {
+        SLIBLog(LOG_ERR, "%s: KIVOMTDModifyPartitionSize() fail", fn);
+        return false;
+    }
+    if (KIVOMTDUnlockPartition(device) != 0) {
+        SLIBLog(LOG_ERR, "%s: unlock [%s] fail", fn, device);
+        return false;
+    }
+    SLIBLog(LOG_ERR, "%s:%d(%s) KIVOMTDErasePartition(%s)...", UPDT_SOURCE, __LINE__, fn, device);
+    if (KIVOMTDErasePartition(device) != 0) {
+        SLIBLog(LOG_ERR, "%s: KIVOMTDErasePartition() fail", fn);
+        return false;
+    }
+    const std::string name(flash::fis_name(old));
+    const std::string copy = flash::backup_path(name);
+    SLIBLog(LOG_ERR, "%s(%d): command=[%s]", fn, __LINE__, flash::dd_text(copy, device, restore_block).c_str());
+    if (flash::run_dd(copy, device, restore_block) != 0)
+        return false;
+    if (flash::set_fis_entry(name, old.flash_base, old.size, old.data_length) != 0) {
+        SLIBLog(LOG_ERR, "%s: KIVOMTDModifyFISEntry() fail", fn);
+        return false;
+    }
+    return true;
+}
+
+int restore_all(const FIS_DIR_ENTRY *listing, int count)
+{
+    for (int i = 0; i < gnPatchInfo; ++i) {
+        if (gPatchInfo[i].fneedupdate == 0) {
+            SLIBLog(LOG_ERR, "%s: skip recoverying [%s]", fn, gPatchInfo[i].part);
+            continue;
+        }
+        if (!restore_row(i, listing, count))
+            return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" int UPDTRollBack(const FIS_DIR_ENTRY *listing, int count)
+{
+    if (listing == nullptr || count <= 0) {
+        SLIB_LOG_FN(LOG_ERR, "parameter error ");
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    return flash::guarded([&] { return restore_all(listing, count); });
 }

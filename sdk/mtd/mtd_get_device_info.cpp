@@ -1,6 +1,31 @@
+#include <cerrno>
+#include <cstring>
+
+#include <sdk/error.h>
 #include <sdk/mtd.h>
 
-extern "C" int KIVOMTDGetDeviceInfo(const char *, void *, int)
+#include "mtd_device.h"
+
+extern "C" int KIVOMTDGetDeviceInfo(const char *device, void *buffer, int length)
 {
-    return -1;
+    if (device == nullptr || buffer == nullptr || length < int(sizeof(KIVO_MTD_INFO))) {
+        SLIB_LOG_FN(LOG_ERR, "parameter error");
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    memset(buffer, 0, size_t(length));
+    const mtd::Device mtd_dev(device, O_RDONLY);
+    if (!mtd_dev.is_open()) {
+        SLIB_LOG_FN(LOG_ERR, "fail to open mtd device, errno = %d", errno);
+        SLIB_ERR(ERR_OPEN_FAILED);
+        return -1;
+    }
+    KIVO_MTD_INFO info{};
+    if (KernelMtdGetInfo(mtd_dev.fd(), &info) != 0) {
+        SLIB_LOG_FN(LOG_ERR, "fail to get mtd size, errno = %d", errno);
+        SLIB_ERR(ERR_SYSTEM);
+        return -1;
+    }
+    memcpy(buffer, &info, sizeof info);
+    return 0;
 }

@@ -1,6 +1,6 @@
 #include <sdk/mtd.h>
 
-extern "C" int KIVOMTDLockPartition(const char *)
+extern "C" int KIVOMTDLockPartition(const char *device)
 {
-    return -1;
+    return KIVOMTDILock(device, 1);
 }

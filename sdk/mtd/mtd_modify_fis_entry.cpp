@@ -1,6 +1,27 @@
+#include <cerrno>
+
+#include <sdk/error.h>
 #include <sdk/mtd.h>
 
-extern "C" int KIVOMTDModifyFISEntry(const char *, const KIVO_FIS_ENTRY_UPDATE *)
+#include "mtd_device.h"
+
+extern "C" int KIVOMTDModifyFISEntry(const char *device, const KIVO_FIS_ENTRY_UPDATE *entry)
 {
-    return -1;
+    if (device == nullptr || entry == nullptr) {
+        SLIB_LOG_FN(LOG_ERR, "parameter error");
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    const mtd::Device mtd_dev(device, O_RDWR);
+    if (!mtd_dev.is_open()) {
+        SLIB_LOG_FN(LOG_ERR, "fail to open mtd device %s, errno = %d", device, errno);
+        SLIB_ERR(ERR_OPEN_FAILED);
+        return -1;
+    }
+    if (KernelMtdModifyFisEntry(mtd_dev.fd(), entry) != 0) {
+        SLIBLog(LOG_ERR, "%s: Failed to set the mtd info of %s by ioctl, errno = %d\n", __func__, device, errno);
+        SLIB_ERR(ERR_SYSTEM);
+        return -1;
+    }
+    return 0;
 }

@@ -1,6 +1,6 @@
 #include <sdk/mtd.h>
 
-extern "C" int KIVOMTDUnlockPartition(const char *)
+extern "C" int KIVOMTDUnlockPartition(const char *device)
 {
-    return -1;
+    return KIVOMTDILock(device, 0);
 }

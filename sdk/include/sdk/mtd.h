@@ -6,43 +6,18 @@
 
 #include <stdint.h>
 
+#include <sdk/kernel.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* MEMGETINFO result, the kernel's struct mtd_info_user (32 bytes). */
-typedef struct {
-    uint8_t type;
-    uint8_t pad[3];
-    uint32_t flags;
-    uint32_t size;      /* partition size in bytes */
-    uint32_t erasesize; /* erase-block size in bytes */
-    uint32_t writesize;
-    uint32_t oobsize;
-    uint64_t padding;
-} KIVO_MTD_INFO;
+/* MEMGETINFO result (32 bytes) and the modify-FIS-entry argument (28 bytes):
+ * the kernel port's records. */
+typedef KernelMtdInfo KIVO_MTD_INFO;
+typedef KernelFisEntryUpdate KIVO_FIS_ENTRY_UPDATE;
 
-/* Argument of the modify-partition-size request (8 bytes). */
-typedef struct {
-    uint32_t address; /* flash address where the partition starts */
-    uint32_t length;  /* partition length in bytes */
-} KIVO_MTD_PLACEMENT;
-
-enum { KIVO_FIS_NAME_SIZE = 16, KIVO_FIS_RECORD_SIZE = 256 };
-
-/* Argument of the modify-FIS-entry request (28 bytes). */
-typedef struct {
-    char name[KIVO_FIS_NAME_SIZE]; /* zero-terminated, zero-padded */
-    uint32_t flash_base;
-    uint32_t size;
-    uint32_t data_length;
-} KIVO_FIS_ENTRY_UPDATE;
-
-#ifdef __cplusplus
-static_assert(sizeof(KIVO_MTD_INFO) == 32, "mtd_info_user layout");
-static_assert(sizeof(KIVO_MTD_PLACEMENT) == 8, "placement layout");
-static_assert(sizeof(KIVO_FIS_ENTRY_UPDATE) == 28, "FIS entry update layout");
-#endif
+enum { KIVO_FIS_NAME_SIZE = KERNEL_FIS_NAME_LENGTH, KIVO_FIS_RECORD_SIZE = KERNEL_FIS_RECORD_SIZE };
 
 /* MEMGETINFO into buffer (length at least 32; zeroed first). 0 or -1. */
 int KIVOMTDGetDeviceInfo(const char *device, void *buffer, int length);
