@@ -82,6 +82,10 @@ struct FakeTool {
     std::vector<ToolReply> per_call;
     std::string shell;
 };
+// Shorthands: always the same answer; a snippet; answers per call, then `after`.
+FakeTool tool_answer(std::string out, int exit_code = 0, std::string err = "");
+FakeTool tool_script(std::string shell);
+FakeTool tool_sequence(std::vector<ToolReply> per_call, ToolReply after = {});
 
 class Sandbox {
 public:

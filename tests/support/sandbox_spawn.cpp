@@ -164,13 +164,14 @@ struct ChildFailures : ::testing::EmptyTestEventListener {
     }
 };
 
-std::vector<std::string> child_environment(const fs::path& dir, const RunOptions& options) {
+// Called inside the sandbox, so appliance paths are real paths.
+std::vector<std::string> child_environment(const RunOptions& options) {
     std::map<std::string, std::string> env = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
                                               {"HOME", "/root"}};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env[name] = value;
     }
-    if (fs::exists(dir / "dev/.storalis/sim/state")) env["STORALIS_SIM_STATE"] = std::string(kSimStatePath);
+    if (fs::exists(fs::path(kSimStatePath))) env["STORALIS_SIM_STATE"] = std::string(kSimStatePath);
     for (const auto& [name, value] : options.env) env[name] = value;
     std::vector<std::string> list;
     for (const auto& [name, value] : env) list.push_back(name + "=" + value);
@@ -189,7 +190,7 @@ struct Channels {
 };
 
 // C: the program or the function, with the pipes as its standard streams.
-[[noreturn]] void run_child(const fs::path& dir, const RunOptions& options, bool exec_mode,
+[[noreturn]] void run_child(const RunOptions& options, bool exec_mode,
                             const std::function<int()>& fn, const std::vector<std::string>& argv,
                             int host_exe, Channels& ch) {
     must(::dup2(ch.in.read.get(), 0) == 0 && ::dup2(ch.out.write.get(), 1) == 1 &&
@@ -201,7 +202,7 @@ struct Channels {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     must(::chdir(options.cwd.c_str()) == 0, "chdir " + options.cwd);
-    std::vector<std::string> env = child_environment(dir, options);
+    std::vector<std::string> env = child_environment(options);
     if (exec_mode) {
         std::vector<std::string> args = argv;
         auto arg_ptrs = pointers(args);
@@ -241,7 +242,7 @@ struct Channels {
     enter_root(dir, user_ns);
     pid_t child = ::fork();
     must(child >= 0, "fork");
-    if (child == 0) run_child(dir, options, exec_mode, fn, argv, host_exe, ch);
+    if (child == 0) run_child(options, exec_mode, fn, argv, host_exe, ch);
     int status = 0;
     for (;;) {
         pid_t pid = ::waitpid(-1, &status, 0);

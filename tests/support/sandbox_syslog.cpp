@@ -42,6 +42,10 @@ SyslogLine parse_syslog_datagram(std::string_view datagram) {
             }
         }
     }
+    if (line.priority < 0) {  // not a syslog datagram: keep it whole
+        line.message = line.raw;
+        return line;
+    }
     if (is_timestamp(rest)) rest.remove_prefix(16);
     size_t colon = rest.find(": ");
     if (colon != std::string_view::npos) {

@@ -51,6 +51,25 @@ void write_reply(Sandbox& sb, const std::string& base, const ToolReply& reply) {
 
 }  // namespace
 
+FakeTool tool_answer(std::string out, int exit_code, std::string err) {
+    FakeTool tool;
+    tool.reply = {std::move(out), std::move(err), exit_code};
+    return tool;
+}
+
+FakeTool tool_script(std::string shell) {
+    FakeTool tool;
+    tool.shell = std::move(shell);
+    return tool;
+}
+
+FakeTool tool_sequence(std::vector<ToolReply> per_call, ToolReply after) {
+    FakeTool tool;
+    tool.reply = std::move(after);
+    tool.per_call = std::move(per_call);
+    return tool;
+}
+
 void Sandbox::fake_tool(std::string_view path, const FakeTool& tool) {
     std::string base = journal_base(path);
     std::string script(kScript);

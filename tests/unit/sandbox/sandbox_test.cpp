@@ -1,0 +1,221 @@
+// The sandbox keeps the host untouched while the scenario's tree shows every change.
+#include "sandbox.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using storalis::test::RunOptions;
+using storalis::test::Sandbox;
+
+namespace {
+
+std::optional<std::string> host_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+storalis::test::RunResult sh(Sandbox& sb, const std::string& script, const RunOptions& options = {}) {
+    return sb.run({"/bin/sh", "-c", script}, options);
+}
+
+}  // namespace
+
+TEST(Sandbox, ChangesLandInTheTreeAndNotOnTheHost) {
+    const auto passwd = host_file("/etc/passwd");
+    const auto hostname = host_file("/etc/hostname");
+    const bool lock_existed = fs::exists("/tmp/lock/x");
+    Sandbox sb;
+
+    auto r = sh(sb, "echo 'root:x:0:0:root:/root:/bin/sh' > /etc/passwd && rm /etc/hostname && "
+                    "mkdir -p /tmp/lock && touch /tmp/lock/x && test ! -e /etc/hostname");
+    ASSERT_TRUE(r.ok()) << r;
+
+    EXPECT_EQ(host_file("/etc/passwd"), passwd);
+    EXPECT_EQ(host_file("/etc/hostname"), hostname);
+    EXPECT_EQ(fs::exists("/tmp/lock/x"), lock_existed);
+    EXPECT_EQ(sb.read("/etc/passwd"), "root:x:0:0:root:/root:/bin/sh\n");
+    EXPECT_FALSE(sb.exists("/etc/hostname"));
+    EXPECT_TRUE(sb.exists("/tmp/lock/x"));
+}
+
+TEST(Sandbox, EachSandboxStartsFromTheHostAndIsRemoved) {
+    fs::path dir;
+    {
+        Sandbox first;
+        first.write("/etc/storalis-marker", "one");
+        dir = first.dir();
+        Sandbox second;
+        EXPECT_FALSE(second.exists("/etc/storalis-marker"));
+        EXPECT_TRUE(fs::exists(dir));
+    }
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(Sandbox, FilesWrittenByTheTestAreSeenInside) {
+    Sandbox sb;
+    sb.write("/etc/kivoinfo.conf", "unique=\"kivotech\"\n", 0600);
+    sb.mkdir("/volume1/upd@te", 0700);
+    sb.symlink("/etc/kivoinfo.conf", "/etc/link.conf");
+    auto r = sh(sb, "cat /etc/link.conf; stat -c '%a %F' /etc/kivoinfo.conf /volume1/upd@te");
+    ASSERT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "unique=\"kivotech\"\n600 regular file\n700 directory\n");
+    EXPECT_EQ(sb.read("/etc/link.conf"), "unique=\"kivotech\"\n");
+    EXPECT_EQ(sb.mode("/volume1/upd@te"), 0700u);
+}
+
+TEST(Sandbox, ReadingFallsBackToTheHostUntilTheTreeChangesIt) {
+    Sandbox sb;
+    const auto os_release = host_file("/etc/os-release");
+    ASSERT_TRUE(os_release);
+    EXPECT_EQ(sb.read_if("/etc/os-release"), os_release);
+
+    sb.remove("/etc/os-release");
+    EXPECT_FALSE(sb.exists("/etc/os-release"));
+    EXPECT_FALSE(sb.read_if("/etc/os-release"));
+    EXPECT_EQ(host_file("/etc/os-release"), os_release);
+    auto r = sh(sb, "test ! -e /etc/os-release");
+    EXPECT_TRUE(r.ok()) << r;
+
+    sb.write("/etc/os-release", "back\n");
+    EXPECT_EQ(sb.read("/etc/os-release"), "back\n");
+}
+
+TEST(Sandbox, ChmodCopiesAHostFileUpFirst) {
+    Sandbox sb;
+    const auto group = host_file("/etc/group");
+    sb.chmod("/etc/group", 0600);
+    EXPECT_EQ(sb.mode("/etc/group"), 0600u);
+    EXPECT_EQ(sb.read_if("/etc/group"), group);
+    struct stat st {};
+    ASSERT_EQ(::stat("/etc/group", &st), 0);
+    EXPECT_NE(st.st_mode & 07777, 0600u);
+}
+
+TEST(Sandbox, PathsThroughHostSymlinksKeepTheLinks) {
+    // On a merged-/usr system /sbin is a link; writing below it must not replace it by a directory.
+    Sandbox sb;
+    sb.write("/sbin/storalis-probe", "#!/bin/sh\necho probed\n", 0755);
+    auto r = sb.run({"/sbin/storalis-probe"});
+    ASSERT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "probed\n");
+    r = sh(sb, "ls /lib >/dev/null && /bin/true");
+    EXPECT_TRUE(r.ok()) << r;
+}
+
+TEST(Sandbox, NewDirectoriesKeepTheModeOfTheHostDirectory) {
+    Sandbox sb;
+    sb.write("/tmp/update.message", "");
+    EXPECT_EQ(sb.mode("/tmp"), 01777u);
+}
+
+TEST(Sandbox, RunPassesStdinCwdAndEnvironment) {
+    Sandbox sb;
+    sb.mkdir("/volume1/upd@te");
+    RunOptions options;
+    options.cwd = "/volume1/upd@te";
+    options.stdin_text = std::string(200000, 'x') + "\nend";
+    options.env = {{"EXTRA", "a b"}};
+    auto r = sh(sb, "pwd; wc -c; echo \"$PATH|$EXTRA|${STORALIS_SIM_STATE-unset}\"; echo oops >&2; exit 3",
+                options);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(r.signalled);
+    EXPECT_EQ(r.out, "/volume1/upd@te\n200004\n/usr/sbin:/usr/bin:/sbin:/bin|a b|unset\n");
+    EXPECT_EQ(r.err, "oops\n");
+}
+
+TEST(Sandbox, SimulatorStateIsNamedWhenTheScenarioHasOne) {
+    Sandbox sb;
+    sb.write(storalis::test::kSimStatePath, "state\n");
+    auto r = sh(sb, "cat \"$STORALIS_SIM_STATE\"");
+    ASSERT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "state\n");
+}
+
+TEST(Sandbox, KilledProgramsReportTheSignal) {
+    Sandbox sb;
+    auto r = sh(sb, "kill -SEGV $$");
+    EXPECT_TRUE(r.signalled);
+    EXPECT_EQ(r.status, 128 + 11);
+}
+
+TEST(Sandbox, LeftoverChildrenDoNotHoldTheRunOpen) {
+    Sandbox sb;
+    RunOptions options;
+    options.timeout_seconds = 60;
+    auto r = sh(sb, "sleep 600 & echo started", options);
+    EXPECT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "started\n");
+}
+
+TEST(Sandbox, TimeoutKillsTheWholeSandbox) {
+    Sandbox sb;
+    RunOptions options;
+    options.timeout_seconds = 1;
+    auto r = sh(sb, "sleep 600", options);
+    EXPECT_TRUE(r.signalled);
+    EXPECT_EQ(r.status, 128 + 9);
+}
+
+TEST(Sandbox, MissingProgramIsReported) {
+    Sandbox sb;
+    auto r = sb.run({"/usr/bin/storalis-no-such-program"});
+    EXPECT_EQ(r.status, 127);
+    EXPECT_NE(r.report.find("exec /usr/bin/storalis-no-such-program"), std::string::npos) << r;
+}
+
+TEST(Sandbox, PrivateDevices) {
+    Sandbox sb;
+    sb.write("/dev/mtd3", std::string(4096, '\xff'));
+    auto r = sh(sb, "echo hello > /dev/console; echo gone > /dev/null; head -c 4 /dev/zero | od -An -tx1;"
+                    "wc -c < /dev/mtd3; printf abc | dd of=/dev/mtd3 conv=notrunc 2>/dev/null;"
+                    "head -c 16 /dev/urandom | wc -c; test -S /dev/log");
+    ASSERT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, " 00 00 00 00\n4096\n16\n");
+    EXPECT_EQ(sb.read("/dev/console"), "hello\n");
+    EXPECT_EQ(sb.read("/dev/mtd3").substr(0, 4), "abc\xff");
+}
+
+TEST(Sandbox, FakeProcAndSysEntriesSitAmongTheRealOnes) {
+    Sandbox sb;
+    sb.write("/proc/sys/kernel/kivo_hw_version", "KT-4081-j\n");
+    sb.write("/proc/mdstat", "Personalities : [raid1]\n");
+    sb.write("/proc/net/bonding/bond0", "Bonding Mode: load balancing\n");
+    sb.write("/sys/block/md0/md/stripe_cache_size", "256\n");
+    auto r = sh(sb, "cat /proc/sys/kernel/kivo_hw_version /proc/mdstat /proc/net/bonding/bond0;"
+                    "test -r /proc/sys/kernel/ostype && test -r /proc/self/status && test -r /proc/net/dev &&"
+                    "test -d /sys/class && echo 1024 > /sys/block/md0/md/stripe_cache_size");
+    ASSERT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "KT-4081-j\nPersonalities : [raid1]\nBonding Mode: load balancing\n");
+    EXPECT_EQ(sb.read("/sys/block/md0/md/stripe_cache_size"), "1024\n");
+}
+
+TEST(Sandbox, NetworkIsPrivate) {
+    Sandbox sb;
+    auto r = sh(sb, "cat /proc/net/dev");
+    ASSERT_TRUE(r.ok()) << r;
+    EXPECT_NE(r.out.find("lo:"), std::string::npos);
+    EXPECT_EQ(r.out.find("eth0:"), std::string::npos) << r.out;
+}
+
+TEST(Sandbox, SetupAndTeardownCost) {
+    // Reported, not asserted: the figure goes into the test's output.
+    constexpr int kRounds = 20;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        Sandbox sb;
+        auto r = sb.run({"/bin/true"});
+        ASSERT_TRUE(r.ok()) << r;
+    }
+    auto each = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start) / kRounds;
+    std::cout << "sandbox set-up, one run of /bin/true and tear-down: " << each.count() << " ms\n";
+}
