@@ -19,19 +19,6 @@
 #include "updater.h"
 #include "updt_raii.h"
 
-char gszVolume[UPDT_VOLUME_SIZE] = UPDT_DEFAULT_VOLUME;
-char gszWorkDir[UPDT_WORKDIR_SIZE];
-char gszDevMtdPartition[UPDT_DEV_SIZE];
-int gblJunior;
-int gblNoInitrd;
-int gblGroupUpdate;
-int gblMtdBuffer = 1;
-UPDT_DUE_FLAGS gUpdtDue;
-UPDT_PATCH_INFO gPatchInfo[UPDT_MAX_PATCH_ROWS + 1];
-UPDT_NAME_DEVICE gNameDevice[UPDT_MAX_PATCH_ROWS + 1];
-int gnPatchInfo;
-char gchProgress = 'A';
-
 // The driver's messages name "main", where the run lives.
 #define MAIN_LOG(fmt, ...) SLIBLog(LOG_ERR, "%s(%d): " fmt, "main", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
@@ -358,11 +345,6 @@ void ReportEnd(Run &run, int code)
 }
 
 }  // namespace
-
-extern "C" int UPDTReturnToStart(int fd, int code)
-{
-    return fchdir(fd) == 0 ? code : UPDT_ERR_RETURN_CWD;
-}
 
 extern "C" int UPDTMain(int argc, char *argv[])
 {
