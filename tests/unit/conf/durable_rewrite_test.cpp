@@ -11,6 +11,7 @@
 #include <sdk/error.h>
 
 #include "conf_fixture.h"
+#include "hash_fixture.h"
 #include "sandboxed.h"
 
 namespace {
@@ -34,6 +35,16 @@ const std::vector<Writer> &writers()
         {"AddLineBefore", [](const char *path) { return SLIBFileAddLine(path, "k=", "x=1", 0); }},
         {"AddLineTop", [](const char *path) { return SLIBFileAddLine(path, nullptr, "x=1", 0); }},
         {"ReplaceSubStr", [](const char *path) { return SLIBFileReplaceSubStr(path, "k=", "key="); }},
+        {"SetKeys",
+         [](const char *path) {
+             conf_test::Hash set{{"k", "2"}};
+             return SLIBFileSetKeys(path, set.get(), nullptr, nullptr);
+         }},
+        {"ModifySection",
+         [](const char *path) {
+             conf_test::Hash entries{{"k", "2"}};
+             return SLIBFileModifySection(path, "s", "t", entries.get(), 1, nullptr);
+         }},
     };
     return all;
 }
@@ -41,7 +52,7 @@ const std::vector<Writer> &writers()
 // Lines of a file big enough that its copy cannot fit in what a full file system has left.
 std::string target_content()
 {
-    std::string text = "k=1\n";
+    std::string text = "[s]\nk=1\n";
     for (int i = 0; i < 400; ++i)
         text += "line" + std::to_string(i) + "=" + std::string(40, 'x') + "\n";
     return text;
