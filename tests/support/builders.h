@@ -60,20 +60,28 @@ void build_appliance(Sandbox& sb, const ApplianceSpec& spec = {});
 
 // One partition in flash order; its device is /dev/mtd<position>.
 struct FlashPartition {
+    FlashPartition() = default;
+    FlashPartition(std::string partition_name, uint32_t length_blocks)
+        : name(std::move(partition_name)), blocks(length_blocks) {}
+
     std::string name;
     uint32_t blocks = 1;                       // length in erase blocks
-    std::optional<std::string> contents;       // default: a pattern made from the name
-    std::optional<uint32_t> data_length;       // FIS data_length; default: the contents' length
+    std::optional<std::string> contents;       // default: data_length bytes of pattern(name)
+    std::optional<uint32_t> data_length;       // FIS data_length; default: half the partition
     bool in_directory = true;                  // false: the FIS directory lacks this record
+    bool locked = false;
 };
 
+// The flash and the rest of the simulated kernel. Partitions lie one after the other from flash
+// address 0. The FIS directory partition is the one named "FIS Directory" (case-insensitive).
 struct FlashSpec {
     uint32_t erase_block = 65536;
-    uint32_t base = 0;  // flash address of the first partition
     std::vector<FlashPartition> partitions;
-    bool single_device = false;   // MSys layout: no FIS directory, the driver's 8-entry table
+    bool single_device = false;   // single-device ("MSys") layout: no FIS directory records
+    bool syscall_401 = true;      // false: the kernel lacks the flash layout query (ENOSYS)
     bool syscall_405 = true;      // false: the kernel lacks the MTD buffer call (ENOSYS)
-    uint32_t uptime_seconds = 60;
+    uint64_t uptime_seconds = 60;
+    std::vector<std::string> state_extra;  // more simulator directives: md, net, fault lines
 };
 
 // The model tables' partitions with small default sizes, FIS layout.
@@ -102,9 +110,15 @@ std::vector<FisRecord> decode_fis_directory(std::string_view data);
 // The records the FIS directory of spec holds (partition order, in_directory only).
 std::vector<FisRecord> fis_records(const FlashSpec& spec);
 
-// Writes /dev/mtdN for every partition (the FIS directory partition holds the records, 0xFF
-// after them), and the simulator state that describes the flash (kSimStatePath).
+// Writes /dev/mtdN for every partition (the FIS directory partition holds the records, then
+// 0xFF), and the simulator state file (kSimStatePath) that describes them.
 void build_flash(Sandbox& sb, const FlashSpec& spec);
+// The simulator directives build_flash writes (without state_extra).
+std::string flash_state(const FlashSpec& spec);
+// Adds directives (md, net, fault ... lines) to the scenario's simulator state, creating it.
+void add_sim_state(Sandbox& sb, std::string_view lines);
+// The simulator's call journal, one line per kernel call (journal file next to the state).
+std::vector<std::string> sim_journal(const Sandbox& sb);
 
 // ---- update package ------------------------------------------------------------------------
 
@@ -121,7 +135,8 @@ struct PackageSpec {
     std::optional<std::string> hda1_tgz;
 };
 
-// The image files of every row of the model table, each `length` bytes of a pattern.
+// The images a release ships for the model class (boot loader, kernel, RAM disk and, on the
+// normal class, the libraries), each `length` bytes of pattern("new " + file name).
 std::map<std::string, std::string> model_images(bool junior, std::size_t length);
 
 // Writes the package; returns its appliance path ("/volume1/upd@te").
