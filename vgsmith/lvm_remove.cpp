@@ -2,7 +2,8 @@
 
 extern "C" int LVMRemove(const char *vg_path, const char *lv_name)
 {
-    if (!vg_path || !lv_name) {
+    // Only a VG's own device path: the steps below hand it to lvremove and rm.
+    if (!vgsmith::IsVgPath(vg_path) || !lv_name) {
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,8 @@ int ListIllegalLabels(Labels &labels)
     labels.clear();
     for (const LVMPvSbList *element = list.get(); element; element = element->next) {
         const LVMPvSb *sb = element->sb;
-        if (sb && vgsmith::HasPrefix(sb->pv_name, "/dev/sd"))
+        // A name that fills its field may have been cut: it names no device to act on.
+        if (sb && vgsmith::HasPrefix(sb->pv_name, "/dev/sd") && strlen(sb->pv_name) < sizeof(sb->pv_name) - 1)
             labels.emplace_back(sb->pv_name, sb->vg_name);
     }
     return 0;
