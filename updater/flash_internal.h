@@ -13,6 +13,10 @@
 
 #include "flash.h"
 
+/* "<function>(<line>): <text>" for helpers that log on behalf of a public function. */
+#define FLASH_LOG_FN(function, fmt, ...) \
+    SLIBLog(LOG_ERR, "%s(%d): " fmt, (function), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
 namespace flash {
 
 /* Owns one file descriptor; closed when it goes out of scope. */

@@ -40,7 +40,7 @@ bool balance_row(UPDT_PATCH_INFO *plan, int rows, int short_row)
     while (needy.balance < 0) {
         const int donor = find_donor(plan, rows, short_row);
         if (donor < 0 || plan[donor].balance <= 0) {
-            SLIB_LOG_FN(LOG_ERR, "negative balance");
+            FLASH_LOG_FN("ErrUPDTAdjustPartitionSize", "negative balance");
             SLIB_ERR(ERR_NO_SPACE);
             return false;
         }
@@ -69,7 +69,7 @@ bool lay_out(UPDT_PATCH_INFO *plan, int rows)
         const int64_t start = int64_t(row.start) + int64_t(gEraseBlockSize) * shift;
         const int64_t size = int64_t(row.size) + int64_t(gEraseBlockSize) * row.delta;
         if (start < 0 || size < 0 || start + size > int64_t(UINT32_MAX) + 1) {
-            SLIB_LOG_FN(LOG_ERR, "partition [%s] would lie outside the flash", row.part);
+            FLASH_LOG_FN("ErrUPDTAdjustPartitionSize", "partition [%s] would lie outside the flash", row.part);
             SLIB_ERR(ERR_NO_SPACE);
             return false;
         }

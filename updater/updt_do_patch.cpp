@@ -75,9 +75,9 @@ bool patch_row(int index)
 int patch_all()
 {
     if (UPDTNeedResize(gPatchInfo, gnPatchInfo)) {
-        SLIB_LOG_FN(LOG_ERR, "NEED RESIZE THE PARTITION");
+        FLASH_LOG_FN("UPDTDoPatch", "NEED RESIZE THE PARTITION");
         if (ErrUPDTAdjustPartitionSize(gPatchInfo, gnPatchInfo) != 0) {
-            SLIB_LOG_FN(LOG_ERR, "fail to resize");
+            FLASH_LOG_FN("UPDTDoPatch", "fail to resize");
             return -1;
         }
     }

@@ -24,13 +24,13 @@ bool flash_extent(const FIS_DIR_ENTRY *listing, int count, FlashExtent &out)
         }
     }
     if (dir_size == 0 || dir_addr <= kernel_addr) {
-        SLIB_LOG_FN(LOG_ERR, "ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", (unsigned long)dir_addr,
+        FLASH_LOG_FN("UPDTInitPatchInfo", "ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", (unsigned long)dir_addr,
                     (unsigned long)kernel_addr, (unsigned long)dir_size);
-        SLIB_LOG_FN(LOG_ERR, "flashsize == 0");
+        FLASH_LOG_FN("UPDTInitPatchInfo", "flashsize == 0");
         return false;
     }
     if (dir_addr + dir_size > uint64_t(UINT32_MAX) + 1) {
-        SLIB_LOG_FN(LOG_ERR, "FIS Directory ends beyond the flash address space");
+        FLASH_LOG_FN("UPDTInitPatchInfo", "FIS Directory ends beyond the flash address space");
         return false;
     }
     out.size = dir_addr + dir_size - kernel_addr;
@@ -42,12 +42,12 @@ bool read_erase_block_size()
     const char *device = SzUPDTGetDeviceByName("FIS Directory");
     KIVO_MTD_INFO info{};
     if (device == nullptr || KIVOMTDGetDeviceInfo(device, &info, sizeof info) != 0) {
-        SLIB_LOG_FN(LOG_ERR, "fail to get device info");
+        FLASH_LOG_FN("UPDTInitPatchInfo", "fail to get device info");
         return false;
     }
     gEraseBlockSize = info.erasesize;
     if (gEraseBlockSize == 0) {
-        SLIB_LOG_FN(LOG_ERR, "gEraseBlockSize == 0");
+        FLASH_LOG_FN("UPDTInitPatchInfo", "gEraseBlockSize == 0");
         return false;
     }
     return true;
@@ -81,5 +81,6 @@ extern "C" int UPDTInitPatchInfo(const FIS_DIR_ENTRY *listing, int count)
     }
     const flash::PlanLimit limit{flash.size / gEraseBlockSize,
                                  "%s(%d): the binary size exceeds flash size limit(total = %d)"};
-    return flash::guarded([&] { return flash::fill_plan(__func__, records, "part", limit); });
+    const char *caller = __func__;
+    return flash::guarded([&] { return flash::fill_plan(caller, records, "part", limit); });
 }

@@ -16,5 +16,6 @@ extern "C" int UPDTMSysInitPatchInfo(const FIS_DIR_ENTRY *records, int count)
         by_position[i] = &records[i];
     const flash::PlanLimit limit{UPDT_MSYS_BLOCKS,
                                  "%s(%d): the binary size exceeds flash size limit(total = %d blocks)"};
-    return flash::guarded([&] { return flash::fill_plan(__func__, by_position, "partition", limit); });
+    const char *caller = __func__;
+    return flash::guarded([&] { return flash::fill_plan(caller, by_position, "partition", limit); });
 }
