@@ -439,10 +439,11 @@ State parse_lines(std::string_view text, size_t *line_number)
         if (words.empty() || words[0][0] == '#')
             continue;
         const std::string &directive = words[0];
+        if ((directive == "root" || directive == "journal" || directive == "layout" || directive == "uptime") &&
+            words.size() > 2)
+            fail("too many words");
         if (directive == "root" || directive == "journal") {
             need_positional(words, 1, directive + " PATH");
-            if (words.size() > 2)
-                fail("too many words");
             (directive == "root" ? state.root : state.journal) = words[1];
         } else if (directive == "layout") {
             need_positional(words, 1, "layout fis|single");
