@@ -111,6 +111,10 @@ SLIB_HIDDEN int set_ifcfg_keys(const std::string &path,
 /* Name, slave count and slave names usable in file paths. */
 SLIB_HIDDEN bool record_valid(const KIVOLINKAGGR &record) noexcept;
 
+/* Adds the slaves named by the bond's live slaves file (none when it cannot
+ * be read): 0, or -1 when one cannot be added. */
+SLIB_HIDDEN int add_live_slaves(KIVOLINKAGGR &record);
+
 /* The steps of a bonding change. */
 SLIB_HIDDEN int LinkAggrPortConfSet(IfcfgTransaction &tx, const char *port, int enslave, const KIVOLINKAGGR *master);
 SLIB_HIDDEN int LinkAggrBondAdd(IfcfgTransaction &tx, const KIVOLINKAGGR *record);

@@ -1,35 +1,14 @@
 #include <sdk/error.h>
 #include <sdk/net.h>
-#include <sdk/strlist.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
 #include "net_internal.h"
 
 namespace {
-
-struct ListFree {
-    void operator()(SLIBSTRLIST *list) const noexcept { SLIBSzListFree(list); }
-};
-
-/* Slaves of the live bond into the record; false only when one cannot be added. */
-bool add_live_slaves(KIVOLINKAGGR &record)
-{
-    std::unique_ptr<SLIBSTRLIST, ListFree> list(PslSLIBSzListAlloc(1024));
-    if (!list)
-        return false;
-    SLIBSTRLIST *raw = list.release();
-    int count = KIVONetLinkAggrPhyGet(&record, &raw);
-    list.reset(raw);
-    for (int i = 0; i < count; ++i)
-        if (KIVONetLinkAggrOptSlaveAdd(&record, SLIBSzListGet(list.get(), i)) < 0)
-            return false;
-    return true;
-}
 
 int read_mode(KIVOLINKAGGR &record)
 {
@@ -46,7 +25,7 @@ int read_mode(KIVOLINKAGGR &record)
 int read_bonding(const char *bond, KIVOLINKAGGR &record)
 {
     std::snprintf(record.name, sizeof(record.name), "%s", bond);
-    if (!add_live_slaves(record))
+    if (slib::net::add_live_slaves(record) < 0)
         return -1;
     if (record.slave_count == 0) {
         record.mode = KIVO_BOND_MODE_NONE;

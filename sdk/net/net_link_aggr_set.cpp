@@ -20,16 +20,6 @@ bool same_bonding(const KIVOLINKAGGR &a, const KIVOLINKAGGR &b)
     return true;
 }
 
-/* Releasing a bond without naming its ports means its live ports. */
-void take_live_slaves(KIVOLINKAGGR &requested)
-{
-    KIVOLINKAGGR live{};
-    if (KIVONetLinkAggrGet(requested.name, &live) == 0) {
-        requested.slave_count = live.slave_count;
-        std::memcpy(requested.slaves, live.slaves, sizeof(requested.slaves));
-    }
-}
-
 /* Fixed command texts: the shell only does the redirection; the result is not examined. */
 void run_network(const char *command)
 {
@@ -84,8 +74,9 @@ extern "C" int KIVONetLinkAggrSet(const KIVOLINKAGGR *record)
         if (have_current && same_bonding(current, *record))
             return 0;
         KIVOLINKAGGR requested = *record;
+        // Releasing a bond without naming its ports means its live ports.
         if (requested.mode == KIVO_BOND_MODE_NONE && requested.slave_count == 0)
-            take_live_slaves(requested);
+            slib::net::add_live_slaves(requested);
 
         run_network("/etc/rc.network stop > /dev/null 2>&1");
         int result = apply(requested, have_current ? &current : nullptr);

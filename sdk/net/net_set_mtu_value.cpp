@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include "net_internal.h"
+
 extern "C" int KIVONetSetMTUValue(const char *value, const char *interface)
 {
-    if (!value || !interface) {
+    int mtu = 0;
+    if (!value || !interface || !slib::net::valid_ifname(interface) || !slib::net::parse_mtu(value, mtu)) {
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
