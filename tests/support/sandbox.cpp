@@ -164,6 +164,7 @@ Sandbox::Sandbox() {
             fs::create_directories(dir_ / sub);
         }
         fs::permissions(dir_ / "dev/shm", fs::perms(01777));
+        make_empty_tmp();
         for (auto name : kHostDevices) detail::write_file(dir_ / "dev" / name, "", 0666);
         detail::write_file(dir_ / "dev/console", "", 0600);
         fs::create_symlink("/proc/self/fd", dir_ / "dev/fd");
@@ -189,6 +190,16 @@ void Sandbox::cleanup() noexcept {
     }
     std::error_code ec;
     fs::remove_all(dir_, ec);
+}
+
+// The host's /tmp is shared with every other process; the appliance's starts empty (an opaque
+// directory hides the lower one), so leftovers there cannot change a scenario.
+void Sandbox::make_empty_tmp() {
+    fs::path tmp = dir_ / "upper/tmp";
+    if (::mkdir(tmp.c_str(), 01777) != 0) throw_errno("mkdir", tmp.native());
+    ::chmod(tmp.c_str(), 01777);
+    const char* name = ::geteuid() == 0 ? "trusted.overlay.opaque" : "user.overlay.opaque";
+    if (::setxattr(tmp.c_str(), name, "y", 1, 0) != 0) throw_errno("mark opaque", tmp.native());
 }
 
 void Sandbox::open_log_socket() {

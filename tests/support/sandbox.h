@@ -13,6 +13,9 @@
 //            every other entry of a real procfs mounted at /proc/.host
 //   sys/     fake /sys entries, merged with a real sysfs at /sys/.host in the same way
 //
+// The appliance's /tmp starts empty (the host's /tmp is hidden); the rest of "/" starts as the
+// host's.
+//
 // Appliance paths given to write/read/exists/... map as follows: /dev/... to dev/, /proc/... to
 // proc/, /sys/... to sys/, everything else to upper/ (reading falls back to the host's file when
 // the upper layer neither has the file nor hides it).
@@ -139,6 +142,7 @@ private:
     std::vector<std::string> resolve(std::string_view path, bool follow_last) const;
     void make_parents(const std::vector<std::string>& parts);
     void copy_up(const std::vector<std::string>& parts);
+    void make_empty_tmp();
     void open_log_socket();
     void cleanup() noexcept;
     void drain_syslog();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -59,6 +60,19 @@ TEST(Sandbox, EachSandboxStartsFromTheHostAndIsRemoved) {
         EXPECT_TRUE(fs::exists(dir));
     }
     EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(Sandbox, TmpStartsEmpty) {
+    char name[] = "/tmp/storalis-host-file.XXXXXX";
+    int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    Sandbox sb;
+    EXPECT_FALSE(sb.exists(name));
+    auto r = sh(sb, std::string("test ! -e ") + name + " && test -z \"$(ls -A /tmp)\" && stat -c %a /tmp");
+    ::unlink(name);
+    EXPECT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "1777\n");
 }
 
 TEST(Sandbox, FilesWrittenByTheTestAreSeenInside) {
