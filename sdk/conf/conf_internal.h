@@ -58,8 +58,9 @@ struct KeyLine {
 SLIB_HIDDEN bool split_key_line(std::string_view line, KeyLine &out) noexcept;
 SLIB_HIDDEN bool line_has_key(std::string_view line, std::string_view key) noexcept;
 
-/* A caller's entry format: plain text with exactly two "%s" (and "%%").
- * Anything else is refused, so no caller text reaches printf as a format. */
+/* A caller's entry format: plain text with exactly two "%s" (and "%%"),
+ * ending in a line feed. Anything else is refused; formats are expanded here,
+ * never handed to printf. */
 SLIB_HIDDEN bool entry_format_valid(const char *format) noexcept;
 SLIB_HIDDEN std::string format_entry(std::string_view format, std::string_view first, std::string_view second);
 

@@ -58,6 +58,7 @@ int Rewrite::create_temp(const char *path)
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         SLIB_ERR(ERR_OPEN_FAILED);
+        SLIB_LOG_AT(LOG_ERR, "mkstemp(%s) failed: %m", name.c_str());
         return -1;
     }
     temp_path_ = name;
@@ -75,6 +76,7 @@ int Rewrite::write(std::string_view bytes)
 {
     if (!write_all(out_.get(), bytes)) {
         SLIB_ERR(ERR_WRITE_FAILED);
+        SLIB_LOG_AT(LOG_ERR, "failed to write %s: %m", temp_path_.c_str());
         return -1;
     }
     return 0;
@@ -87,16 +89,19 @@ int Rewrite::commit()
     if (std::fflush(out) != 0 || std::ferror(out) || fsync(fd) != 0 ||
         fchown(fd, owner_.st_uid, owner_.st_gid) != 0 || fchmod(fd, owner_.st_mode & 07777) != 0) {
         SLIB_ERR(ERR_WRITE_FAILED);
+        SLIB_LOG_AT(LOG_ERR, "failed to write %s: %m", temp_path_.c_str());
         discard();
         return -1;
     }
     if (std::fclose(out_.release()) != 0) {
         SLIB_ERR(ERR_WRITE_FAILED);
+        SLIB_LOG_AT(LOG_ERR, "failed to close %s: %m", temp_path_.c_str());
         discard();
         return -1;
     }
     if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
         SLIB_ERR(ERR_RENAME_FAILED);
+        SLIB_LOG_AT(LOG_ERR, "rename(%s, %s) failed: %m", temp_path_.c_str(), path_.c_str());
         discard();
         return -1;
     }

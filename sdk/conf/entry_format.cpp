@@ -7,7 +7,8 @@ bool entry_format_valid(const char *format) noexcept
     if (format == nullptr)
         return false;
     int strings = 0;
-    for (const char *p = format; *p != '\0'; ++p) {
+    const char *p = format;
+    for (; *p != '\0'; ++p) {
         if (*p != '%')
             continue;
         ++p;
@@ -16,7 +17,8 @@ bool entry_format_valid(const char *format) noexcept
         else if (*p != '%')
             return false;
     }
-    return strings == 2;
+    /* Each entry must end its line, or the next line would be glued to it. */
+    return strings == 2 && p[-1] == '\n';
 }
 
 std::string format_entry(std::string_view format, std::string_view first, std::string_view second)

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 
 #include <sdk/conf.h>
@@ -20,6 +21,10 @@ extern "C" int SLIBFileGetKeyValue(const char *path, const char *key, char *buf,
         if (found == 0) {
             SLIB_ERR(ERR_NOT_FOUND);
             return 0;
+        }
+        if (value.size() >= INT_MAX) {
+            SLIB_ERR(ERR_BUFFER_TOO_SMALL);
+            return -1;
         }
         int needed = static_cast<int>(value.size()) + 1;
         if (buf == nullptr)

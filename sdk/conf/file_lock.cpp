@@ -94,8 +94,8 @@ extern "C" int ErrSLIBFileLock(int request, int seconds)
     int operation = request & SLIB_LOCK_OP_MASK & (LOCK_SH | LOCK_EX | LOCK_NB);
     if (wanted == 0)
         return 0;
-    long attempts = seconds > 0 ? 20L * seconds : 1;
-    for (long i = 0; i < attempts; ++i) {
+    long long attempts = seconds > 0 ? 20LL * seconds : 1;
+    for (long long i = 0; i < attempts; ++i) {
         Attempt result = attempt(wanted, operation);
         if (result == Attempt::Taken)
             return 0;

@@ -93,7 +93,9 @@ TEST_F(ConfFileTest, SetKeysRefusesBadInput)
     Hash fine{{"b", "2"}};
     EXPECT_EQ(SLIBFileSetKeys(path().c_str(), injected.get(), nullptr, nullptr), -1);
     EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
-    EXPECT_EQ(SLIBFileSetKeys(path().c_str(), fine.get(), nullptr, "%s=%s"), 1);
+    EXPECT_EQ(SLIBFileSetKeys(path().c_str(), fine.get(), nullptr, "%s=%s"), -1);
+    EXPECT_EQ(SLIBFileSetKeys(path().c_str(), fine.get(), nullptr, "%s: %s\n"), 1);
+    EXPECT_EQ(contents(), "a=1\nb: 2\n");
     EXPECT_EQ(SLIBFileSetKeys(path().c_str(), fine.get(), nullptr, "%s=%x\n"), -1);
     EXPECT_EQ(SLIBFileSetKeys(path().c_str(), nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(SLIBFileSetKeys(dir_.path().c_str(), fine.get(), nullptr, nullptr), -1);

@@ -21,7 +21,11 @@ constexpr int keys_each = 25;
 
 std::string key_name(int process, int key)
 {
-    return "p" + std::to_string(process) + "_k" + std::to_string(key);
+    std::string name = "p";
+    name += std::to_string(process);
+    name += "_k";
+    name += std::to_string(key);
+    return name;
 }
 
 TEST_F(KivoinfoTest, SetsQuotedValueKeepingFile)
