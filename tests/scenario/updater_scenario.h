@@ -38,7 +38,7 @@ inline std::string host_file(const std::string &path)
 }
 
 class UpdaterScenario : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         if (const char *problem = Sandbox::setup_problem()) {
