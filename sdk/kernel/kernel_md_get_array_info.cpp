@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include <sdk/kernel.h>
@@ -18,7 +19,10 @@ namespace {
 int32_t md_minor(const std::string &device)
 {
     size_t md = device.rfind("md");
-    return md == std::string::npos ? 0 : static_cast<int32_t>(std::atoi(device.c_str() + md + 2));
+    if (md == std::string::npos)
+        return 0;
+    long number = std::strtol(device.c_str() + md + 2, nullptr, 10);
+    return number < 0 || number > INT32_MAX ? 0 : static_cast<int32_t>(number);
 }
 
 KernelMdArrayInfo array_info(const ksim::MdArray &md)

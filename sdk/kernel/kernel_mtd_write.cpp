@@ -39,11 +39,18 @@ ssize_t KernelMtdWrite(int fd, const void *buffer, size_t count)
             return -1;
         }
         off_t offset = ::lseek(fd, 0, SEEK_CUR);
-        return ksim::run_mtd("mtd-write", fd, "offset=" + ksim::hex(offset < 0 ? 0 : static_cast<uint64_t>(offset)) +
-                                                  " count=" + std::to_string(count),
-                             [&](ksim::Session &session, ksim::MtdPart &part) {
-                                 return simulate_write(session, part, fd, offset, buffer, count);
-                             });
+        ksim::Target target;
+        target.kind = ksim::TargetKind::mtd_fd;
+        target.fd = fd;
+        target.unknown_ok = true;  // a plain file is written as it is
+        return ksim::run("mtd-write", target,
+                         "offset=" + ksim::hex(offset < 0 ? 0 : static_cast<uint64_t>(offset)) + " count=" + std::to_string(count),
+                         [&](ksim::Session &session, const ksim::Target &t) -> long {
+                             if (t.index < 0)
+                                 return ::write(fd, buffer, count);
+                             return simulate_write(session, session.state.mtd[static_cast<size_t>(t.index)], fd, offset,
+                                                   buffer, count);
+                         });
     }
 #endif
     return ::write(fd, buffer, count);

@@ -133,6 +133,7 @@ struct Target {
     int fd = -1;
     const char *ifname = nullptr;
     int index = -1;          // index into state.mtd / state.md / state.net, or -1
+    bool unknown_ok = false; // the handler also serves a descriptor of no declared device
     std::string name;        // journal target
 };
 

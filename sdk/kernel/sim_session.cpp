@@ -158,7 +158,7 @@ const Fault *check_faults(Session &session, std::string_view op, const std::stri
 // The descriptor or interface names nothing the state declares.
 int unknown_target_errno(const Target &target)
 {
-    if (target.index >= 0 || target.kind == TargetKind::none)
+    if (target.index >= 0 || target.kind == TargetKind::none || target.unknown_ok)
         return 0;
     return target.kind == TargetKind::mtd_fd ? ENOTTY : ENODEV;
 }
@@ -184,6 +184,10 @@ void journal(const Session &session, std::string_view op, const Target &target, 
         line += " fault";
     if (session.corrupted)
         line += " corrupted";
+    // One call, one line, whatever the names it carries.
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
     line += "\n";
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -39,6 +39,8 @@ TEST_F(FisFlashTest, RequestsOnAFileThatIsNoPartitionFailAsOnAPlainFile)
     EXPECT_EQ(KernelMtdErase(fd.get(), 0, 0x1000), -1);
     EXPECT_EQ(errno, ENOTTY);
     EXPECT_EQ(last_journal(), "mtd-erase ? start=0x0 length=0x1000 -> -1 errno=25");
+    EXPECT_EQ(KernelMtdWrite(fd.get(), "DA", 2), 2);  // a plain file is written as it is
+    EXPECT_EQ(get("/dev/sda1"), "DAta");
     EXPECT_EQ(KernelMtdGetInfo(-1, &info), -1);
     EXPECT_EQ(KernelMtdGetInfo(fd.get(), nullptr), -1);
     EXPECT_EQ(errno, EFAULT);

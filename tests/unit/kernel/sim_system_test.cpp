@@ -236,6 +236,8 @@ TEST_F(NetTest, UnknownOrOverlongInterfaceNamesGiveEnodev)
         EXPECT_EQ(KernelNetSetMtu(name, 1500), -1) << name;
         EXPECT_EQ(errno, ENODEV) << name;
     }
+    EXPECT_EQ(KernelNetGetMtu("eth0\nnet-set-mtu eth0", &value), -1);
+    EXPECT_EQ(last_journal(), "net-get-mtu eth0?net-set-mtu eth0 -> -1 errno=19");
     EXPECT_EQ(KernelNetGetFlags(nullptr, &value), -1);
     EXPECT_EQ(errno, EFAULT);
 }
