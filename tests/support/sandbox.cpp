@@ -82,9 +82,6 @@ using detail::throw_errno;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kHostDevices = {"null", "zero", "full", "random",
-                                                          "urandom", "tty"};
-
 bool is_tmpfs(const char* path) {
     struct statfs st {};
     return ::statfs(path, &st) == 0 && st.f_type == 0x01021994 /* TMPFS_MAGIC */ &&
@@ -165,7 +162,7 @@ Sandbox::Sandbox() {
         }
         fs::permissions(dir_ / "dev/shm", fs::perms(01777));
         make_empty_tmp();
-        for (auto name : kHostDevices) detail::write_file(dir_ / "dev" / name, "", 0666);
+        for (auto name : detail::kHostDevices) detail::write_file(dir_ / "dev" / name, "", 0666);
         detail::write_file(dir_ / "dev/console", "", 0600);
         fs::create_symlink("/proc/self/fd", dir_ / "dev/fd");
         fs::create_symlink("/proc/self/fd/0", dir_ / "dev/stdin");
@@ -442,8 +439,11 @@ public:
         if (problem.empty()) return;
         probe_failure() = problem;
         GTEST_FAIL() << "The test sandbox cannot be set up here, so no test runs (nothing was "
-                        "touched). It needs root, or user namespaces for an ordinary user, and "
-                        "overlay mounts. Cause: "
+                        "touched). It needs root: mount and network namespaces and an overlay of "
+                        "\"/\" whose upper layer lies on a tmpfs (/dev/shm, or "
+                        "STORALIS_SANDBOX_DIR). An ordinary user's namespace cannot overlay a "
+                        "\"/\" that has other mounts below it, nor change the host's root-owned "
+                        "files through it. Cause: "
                      << problem;
     }
 };

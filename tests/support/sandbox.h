@@ -20,8 +20,10 @@
 // proc/, /sys/... to sys/, everything else to upper/ (reading falls back to the host's file when
 // the upper layer neither has the file nor hides it).
 //
-// Inside, a program runs in private mount, network and pid namespaces (a user namespace as well
-// when the tests do not run as root), chrooted into the overlay, with a clean environment:
+// Inside, a program runs in private mount, network and pid namespaces, chrooted into the overlay
+// (as root; an ordinary user's namespace is tried, but the kernel refuses it an overlay of a "/"
+// with mounts below it, and then the test program stops before its first test), with a clean
+// environment:
 // PATH=/usr/sbin:/usr/bin:/sbin:/bin, HOME=/root, plus STORALIS_SIM_STATE when the scenario has a
 // simulator state file (kSimStatePath), plus the caller's extra variables.
 #pragma once

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,10 @@ void write_file(const std::string& host_path, std::string_view text, mode_t mode
 
 // The descriptor the current sandbox child reports on (-1 outside one).
 int& report_fd();
+
+// Device nodes of the host that the sandbox's /dev shows (bound over empty files of the scenario).
+inline constexpr std::array<std::string_view, 6> kHostDevices = {"null", "zero", "full", "random",
+                                                                 "urandom", "tty"};
 
 // Where the sandbox's own bookkeeping lives, as appliance paths under /dev.
 inline constexpr std::string_view kToolDir = "/dev/.storalis/tools";

@@ -44,9 +44,6 @@ using detail::UniqueFd;
 namespace {
 
 constexpr int kSetupFailed = 127;
-constexpr std::array<std::string_view, 6> kHostDevices = {"null", "zero", "full", "random",
-                                                          "urandom", "tty"};
-
 // Inside the children: a failed step is reported and ends the child.
 [[noreturn]] void child_fail(const std::string& what) {
     std::string text = "sandbox: " + what + ": " + std::strerror(errno) + "\n";
@@ -130,7 +127,7 @@ void enter_root(const fs::path& dir, bool user_ns) {
                           ",workdir=" + (dir / "work").native() + (user_ns ? ",userxattr" : "");
     must(::mount("overlay", root.c_str(), "overlay", 0, options.c_str()) == 0, "overlay on " + root.native());
     bind(dir / "dev", root / "dev");
-    for (auto name : kHostDevices) bind(fs::path("/dev") / name, root / "dev" / name);
+    for (auto name : detail::kHostDevices) bind(fs::path("/dev") / name, root / "dev" / name);
     must(::mount("tmpfs", (root / "dev/shm").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0,
          "tmpfs on /dev/shm");
     mount_pseudo(root / "proc", dir / "proc", "proc", "/proc");
