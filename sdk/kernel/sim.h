@@ -153,7 +153,7 @@ bool ensure_devices(Session &session);
 bool flush_devices(Session &session);
 bool materialize_devices(Session &session);
 
-// FNV-1a hash of a device file's bytes.
+// Hash of a device file's bytes.
 uint64_t content_sum(std::string_view bytes);
 
 // run() for a call on an MTD or md descriptor or on an interface: the handler

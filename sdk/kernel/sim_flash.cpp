@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <numeric>
 
@@ -80,12 +81,9 @@ struct Written {
 
 uint64_t content_sum(std::string_view bytes)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    // The C++ library's byte hash: fast also in unoptimised builds, and the
+    // same in every process of one host, which is all the sums need.
+    return static_cast<uint64_t>(std::hash<std::string_view>{}(bytes));
 }
 
 std::string Session::image_path() const
