@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace net_test {
+
 class TempDir {
 public:
     TempDir()
@@ -32,3 +34,5 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+}  // namespace net_test

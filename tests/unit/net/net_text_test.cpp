@@ -14,6 +14,7 @@
 namespace {
 
 using namespace slib::net;
+using net_test::TempDir;
 
 TEST(ValidIfname, OnlyNamesTheKernelCouldGive)
 {
