@@ -287,6 +287,25 @@ TEST(LinkAggrSet, FailingStepRestoresEveryFileAndRestartsTheNetwork)
     EXPECT_TRUE(saved_files(sb).empty());
 }
 
+TEST(LinkAggrSet, StaleSavedCopyOfAnUntouchedPortIsNeverRestored)
+{
+    Sandbox sb;
+    two_ports(sb);
+    sb.remove(std::string(kScripts) + "ifcfg-eth0");
+    sb.mkdir(std::string(kScripts) + "ifcfg-eth0");  // the first port fails before eth1 is touched
+    sb.write(std::string(kScripts) + "ifcfg-eth1.saved", "DEVICE=eth1\nBOOTPROTO=static\nIPADDR=10.9.9.9\n");
+    std::string eth1 = sb.read(std::string(kScripts) + "ifcfg-eth1");
+    auto r = sb.call([] {
+        KIVOLINKAGGR record = bonding("bond0", 2, {"eth0", "eth1"});
+        EXPECT_EQ(KIVONetLinkAggrSet(&record), -1);
+        return 0;
+    });
+    EXPECT_TRUE(r.ok()) << r;
+    EXPECT_EQ(rc_network_calls(sb), kRestart);
+    EXPECT_EQ(sb.read(std::string(kScripts) + "ifcfg-eth1"), eth1);
+    EXPECT_FALSE(sb.exists(std::string(kScripts) + "ifcfg-bond0"));
+}
+
 TEST(LinkAggrSet, FailingRebondRestoresTheOldBond)
 {
     Sandbox sb;
