@@ -130,6 +130,38 @@ TEST_F(OneCall, ProgressOfACountedFaultSurvivesAcrossProcesses)
     EXPECT_EQ(call("/dev/mtd1", [](int fd) { return KernelMtdErase(fd, 0, 0x3000); }), 0);
 }
 
+// Callers in several processes at once: each call is counted exactly once.
+TEST_F(OneCall, ConcurrentCallersAreSerialised)
+{
+    state(std::string(kFisFlash) + "net eth0 flags=up mtu=1500\n"
+                                   "fault fail op=net-get-mtu target=eth0 nth=37 errno=42\n");
+    constexpr int kChildren = 4, kCalls = 20;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kCalls; ++i) {
+                int mtu = 0;
+                if (KernelNetGetMtu("eth0", &mtu) != 0)
+                    failures += errno == 42 ? 1 : 100;
+            }
+            ::_exit(failures);
+        }
+        children.push_back(pid);
+    }
+    int failures = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        failures += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(journal().size(), static_cast<size_t>(kChildren * kCalls));
+    EXPECT_NE(state_text().find("count op=\"net-get-mtu\" target=\"eth0\" calls=80"), std::string::npos);
+}
+
 TEST_F(OneCall, CorruptEraseLeavesAByteThatReadBackSees)
 {
     state(std::string(kFisFlash) + "fault corrupt op=erase target=/dev/mtd1 nth=2 offset=0x123 value=0x5A\n");

@@ -126,6 +126,31 @@ TEST_F(SingleDeviceTest, DriverRequestsAnswerOnlyOnTheFirstDevice)
     EXPECT_EQ(errno, ENOTTY);
 }
 
+TEST_F(SingleDeviceTest, InjectedDriverFaultsFailTheirCallOnly)
+{
+    std::string text = state_text();
+    for (const char *op : {"msys-table", "msys-format", "msys-repartition"})
+        text += std::string("fault fail op=") + op + " target=/dev/mtd0 nth=1 errno=5\n";
+    put_file(state_path(), text);
+    Fd fd = open("/dev/mtd0");
+    KernelMsysPartition entries[KERNEL_MSYS_PARTITIONS] = {};
+    EXPECT_EQ(KernelMsysGetTable(fd.get(), entries), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(last_journal(), "msys-table /dev/mtd0 -> -1 errno=5 fault");
+    EXPECT_EQ(KernelMsysFormat(fd.get(), 64), -1);
+    EXPECT_TRUE(same_bytes(get("/dev/mtd1"), pattern('b', 4 * kBlock)));
+    // A format that succeeds followed by a re-partition that fails leaves no partition.
+    EXPECT_EQ(KernelMsysFormat(fd.get(), 64), 0);
+    EXPECT_EQ(KernelMsysRepartition(fd.get(), kBlocks), -1);
+    EXPECT_EQ(errno, EIO);
+    auto after = table();
+    for (const auto &entry : after)
+        EXPECT_EQ(entry.length, 0u);
+    EXPECT_EQ(fs::file_size(host("/dev/mtd3")), 0u);
+    EXPECT_EQ(KernelMsysRepartition(fd.get(), kBlocks), 0);
+    EXPECT_EQ(table()[3].length, 8 * kBlock);
+}
+
 TEST_F(SimTest, FullSizeDeviceTakes967BlocksAndNoMore)
 {
     std::string text = "layout single\n";
