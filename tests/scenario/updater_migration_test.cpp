@@ -1,0 +1,183 @@
+// The migration plan in whole runs: which steps the old build number makes due, and
+// where they run. Steps whose bodies are not in this build show up as "skipped" lines.
+#include <sys/stat.h>
+
+#include "updater_scenario.h"
+
+namespace {
+
+using namespace updater_scenario;
+
+class MigrationScenario : public UpdaterScenario {
+public:
+    // Names of the migration steps the run reached without a body, in order.
+    std::vector<std::string> skipped_steps() const
+    {
+        const std::string head = "(UPDTStepRun) step [";
+        std::vector<std::string> steps;
+        for (const std::string &line : messages()) {
+            const size_t at = line.find(head);
+            const size_t end = line.find("] is not part of this build, skipped");
+            if (line.starts_with("updater:") && at != std::string::npos && end != std::string::npos) {
+                steps.push_back(line.substr(at + head.size(), end - at - head.size()));
+            }
+        }
+        return steps;
+    }
+
+    bool skipped(const std::string &step) const
+    {
+        const std::vector<std::string> steps = skipped_steps();
+        return std::find(steps.begin(), steps.end(), step) != steps.end();
+    }
+
+    // Index of the first system-log line that contains text, or -1.
+    long line_of(const std::string &text) const
+    {
+        const std::vector<std::string> all = messages();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].find(text) != std::string::npos) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1;
+    }
+
+    // The running release's build number; set before the scenario is built.
+    void from_build(const std::string &build)
+    {
+        appliance.release.buildnumber = build;
+        package.release.buildnumber = "950";
+    }
+
+    void run_from_build(const std::string &build)
+    {
+        from_build(build);
+        run();
+        EXPECT_EQ(result.status, 0) << dump();
+    }
+
+    void run_built()
+    {
+        run();
+        EXPECT_EQ(result.status, 0) << dump();
+    }
+};
+
+TEST_F(MigrationScenario, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
+{
+    run_from_build("400");
+    const std::vector<std::string> steps = skipped_steps();
+    const std::vector<std::string> preFlash = {"UpdateFTPPassivePortRange", "UpdateRsyncdConf",
+                                               "CheckAndUpdateRsyncdSecrets", "CheckAndUpdateSmmspGroup",
+                                               "ConvertUSBBackup", "ConvertNetBackupSets", "UpdateCodePage"};
+    ASSERT_GE(steps.size(), preFlash.size()) << dump();
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + preFlash.size()), preFlash);
+    EXPECT_LT(line_of("step [UpdateCodePage]"), line_of("number of partitions = [")) << dump();
+    EXPECT_GT(line_of("step [UpdatePhotoDatabase]"), line_of("Turn on the reinstall library flag")) << dump();
+}
+
+TEST_F(MigrationScenario, Build770AgainstBuild771)
+{
+    run_from_build("770");
+    EXPECT_TRUE(skipped("RewriteUserHome"));
+    EXPECT_TRUE(skipped("CreateUserConf"));
+    EXPECT_TRUE(skipped("ConvertNetBackupSets"));
+    EXPECT_TRUE(skipped("CreatePostvaneUsers"));
+}
+
+TEST_F(MigrationScenario, Build771)
+{
+    run_from_build("771");
+    EXPECT_FALSE(skipped("RewriteUserHome"));
+    EXPECT_FALSE(skipped("CreateUserConf"));
+    EXPECT_FALSE(skipped("ConvertNetBackupSets"));
+    EXPECT_TRUE(skipped("CreatePostvaneUsers"));
+}
+
+struct DatabaseCase {
+    std::string build;
+    bool started;
+};
+
+class PhotoDatabaseScenario : public MigrationScenario, public ::testing::WithParamInterface<DatabaseCase> {};
+
+TEST_P(PhotoDatabaseScenario, DatabaseStartedUpTo882)
+{
+    run_from_build(GetParam().build);
+    const std::vector<std::vector<std::string>> calls = sb().tool_calls("/usr/kivo/etc/rc.d/S20pgsql.sh");
+    if (GetParam().started) {
+        EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"start"}}));
+        EXPECT_TRUE(skipped("UpdatePhotoDatabase"));
+    } else {
+        EXPECT_TRUE(calls.empty());
+        EXPECT_FALSE(skipped("UpdatePhotoDatabase"));
+    }
+}
+
+// 400 makes no photo bit due but still drops and dumps the databases.
+INSTANTIATE_TEST_SUITE_P(Builds, PhotoDatabaseScenario,
+                         ::testing::Values(DatabaseCase{"400", true}, DatabaseCase{"882", true},
+                                           DatabaseCase{"883", false}));
+
+TEST_F(MigrationScenario, DatabaseThatDoesNotStartIsOnlyLogged)
+{
+    sb().fake_tool("/usr/kivo/etc/rc.d/S20pgsql.sh", FakeTool{ToolReply{"", "", 1}, {}, ""});
+    run_from_build("800");
+    EXPECT_TRUE(logged_around("updater: ", ": failed to start postgre database.")) << dump();
+}
+
+struct ThumbnailCase {
+    std::string build;
+    mode_t mode;
+};
+
+class ThumbnailScenario : public MigrationScenario, public ::testing::WithParamInterface<ThumbnailCase> {};
+
+TEST_P(ThumbnailScenario, OpenedUpTo702)
+{
+    from_build(GetParam().build);
+    build();
+    sb().mkdir("/var/services/photo/album/@eaDir", 0700);
+    ASSERT_EQ(sb().mode("/var/services/photo/album/@eaDir"), 0700u);
+    run_built();
+    EXPECT_EQ(sb().mode("/var/services/photo/album/@eaDir"), GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ThumbnailScenario,
+                         ::testing::Values(ThumbnailCase{"702", 0777}, ThumbnailCase{"703", 0700}));
+
+TEST_F(MigrationScenario, WithoutInitrdOnlyUnconditionalStepsRun)
+{
+    appliance.initrd = false;
+    from_build("100");
+    build();
+    sb().mkdir("/tmpRoot");
+    sb().write("/usr/kivo/etc/manutil.conf", "old");
+    sb().write("/usr/kivo/etc/rc.atalk", "old");
+    sb().write("/etc/crontab", "0 3 * * * root vacuumdb -a\n1 1 * * * root /bin/true\n");
+    run_built();
+    EXPECT_TRUE(skipped_steps().empty()) << dump();
+    EXPECT_FALSE(sb().exists("/usr/kivo/etc/manutil.conf"));
+    EXPECT_TRUE(sb().exists("/usr/kivo/etc/rc.atalk"));
+    EXPECT_EQ(sb().read("/etc/crontab"), "1 1 * * * root /bin/true\n");
+    EXPECT_TRUE(sb().tool_calls("/usr/kivo/etc/rc.d/S20pgsql.sh").empty());
+}
+
+TEST_F(MigrationScenario, SavedConfigurationOfOldWriteableSystems)
+{
+    appliance.unique = package.unique = "morvale_powerpc_1hd";
+    appliance.initrd = false;
+    from_build("200");
+    build();
+    sb().mkdir("/tmpRoot");
+    sb().write("/writeable/configs/smb.conf", "[global]\n");
+    sb().write("/writeable/logs/messages", "boot\n");
+    sb().write("/etc/rc", "old rc");
+    run_built();
+    EXPECT_EQ(sb().read("/volume1/s@vedconfig/smb.conf"), "[global]\n");
+    EXPECT_EQ(sb().read("/volume1/s@vedconfig/messages"), "boot\n");
+    EXPECT_FALSE(sb().exists("/etc/rc"));
+}
+
+}  // namespace
