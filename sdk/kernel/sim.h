@@ -27,6 +27,7 @@ struct MtdPart {
     bool fis = false;
     bool locked = false;
     std::optional<uint64_t> sum;  // content hash of the device file at the last sync
+    std::string content;          // file with the initial bytes, used while the device file is missing
 };
 
 struct MdArray {

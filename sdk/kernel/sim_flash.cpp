@@ -52,7 +52,10 @@ bool create_flash(Session &session)
         if (!read_file(session.device_path(part.device), &bytes)) {
             if (errno != ENOENT)
                 return false;
-            continue;
+            if (part.content.empty())
+                continue;
+            if (!read_file(resolve(dir_of(session.state_path), part.content), &bytes))
+                return false;
         }
         size_t length = std::min<size_t>(bytes.size(), extent(image, part).size());
         std::copy_n(bytes.begin(), length, image.begin() + static_cast<std::ptrdiff_t>(part.address));

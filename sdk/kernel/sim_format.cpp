@@ -61,7 +61,8 @@ void format_mtd(std::string &out, const MtdPart &part, Layout layout)
         out += " address=" + hex(part.address);
     out += " size=" + hex(part.size) + " erase=" + hex(part.erase) + " fis=" + std::to_string(part.fis) +
            " locked=" + std::to_string(part.locked) + " data=" + hex(part.data) + " type=" + std::to_string(part.type) +
-           " flags=" + hex(part.flags) + (part.sum ? " sum=" + hex(*part.sum) : std::string()) + "\n";
+           " flags=" + hex(part.flags) + (part.sum ? " sum=" + hex(*part.sum) : std::string()) +
+           (part.content.empty() ? std::string() : " content=" + quote(part.content)) + "\n";
 }
 
 void format_md(std::string &out, const MdArray &md)

@@ -227,6 +227,8 @@ MtdPart parse_mtd(const std::vector<std::string> &words, Layout layout)
         part.flags = parse_u32(*v, "flags");
     if (auto v = keys.take("sum"))
         part.sum = parse_u64(*v, "sum");
+    if (auto v = keys.take("content"))
+        part.content = *v;
     keys.finish();
     return part;
 }

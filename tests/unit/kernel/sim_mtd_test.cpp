@@ -29,6 +29,17 @@ TEST_F(FisFlashTest, FirstCallPadsShortDeviceFilesWithErasedBytes)
     EXPECT_TRUE(same_bytes(get("/dev/mtd1"), pattern('Z', 0x3000)));
 }
 
+TEST_F(SimTest, MissingDeviceFilesStartFromTheirContentFileOrErased)
+{
+    put_file(dir_ / "images" / "redboot.bin", "RedBoot image");
+    state("mtd /dev/mtd0 name=RedBoot address=0 size=0x1000 erase=0x1000 content=images/redboot.bin\n"
+          "mtd /dev/mtd1 name=\"FIS Directory\" address=0x1000 size=0x1000 erase=0x1000 fis=1\n");
+    ASSERT_EQ(KernelSimSync(), 0);
+    EXPECT_TRUE(same_bytes(get("/dev/mtd0"), "RedBoot image" + std::string(0x1000 - 13, '\xFF')));
+    EXPECT_TRUE(same_bytes(get("/dev/mtd1"), std::string(0x1000, '\xFF')));
+    EXPECT_NE(state_text().find(" content=\"images/redboot.bin\"\n"), std::string::npos);
+}
+
 TEST_F(FisFlashTest, RequestsOnAFileThatIsNoPartitionFailAsOnAPlainFile)
 {
     put("/dev/sda1", "data");
