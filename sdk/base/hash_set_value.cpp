@@ -26,7 +26,7 @@ int replace_value(SLIBSTRHASH **pp, int slot, const char *key, const char *value
         memcpy(old, value, length + 1);
         return slot;
     }
-    if (!slib::strhash::make_room(pp, length + 1))
+    if (slib::strhash::make_room(pp, length + 1) < 0)
         return -1;
     SLIBSTRHASH *hash = *pp;
     slot = slib::strhash::lookup(hash, key);
@@ -45,12 +45,13 @@ extern "C" int SLIBSzHashSetValue(SLIBSTRHASH **pp, const char *key, const char 
         std::string value_copy;
         key = stable(*pp, key, key_copy);
         value = stable(*pp, value, value_copy);
-        const int slot = slib::strhash::lookup(*pp, key);
-        if (slot >= 0)
+        const int slot = slib::strhash::slot_for_storing(*pp, key);
+        if (slot >= 0 && slib::strhash::in_use((*pp)->slot[slot]))
             return replace_value(pp, slot, key, value);
-        if (!slib::strhash::make_room(pp, strlen(key) + strlen(value) + 2))
+        const int room = slib::strhash::make_room(pp, strlen(key) + strlen(value) + 2);
+        if (room < 0)
             return -1;
-        return slib::strhash::put_new(*pp, key, value);
+        return slib::strhash::put_new(*pp, key, value, room == 0 ? slot : -1);
     } catch (const std::bad_alloc &) {
         SLIB_ERR(ERR_OUT_OF_MEMORY);
         return -1;

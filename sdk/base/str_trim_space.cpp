@@ -13,7 +13,7 @@ std::string_view trimmed(std::string_view text)
 {
     const size_t first = text.find_first_not_of(white_space);
     if (first == text.npos)
-        return {};
+        return text.substr(text.size());
     text = text.substr(first, text.find_last_not_of(white_space) - first + 1);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);

@@ -111,9 +111,9 @@ uint32_t append(SLIBSTRHASH *hash, const char *text, size_t length)
     return offset;
 }
 
-int put_new(SLIBSTRHASH *hash, const char *key, const char *value)
+int put_new(SLIBSTRHASH *hash, const char *key, const char *value, int slot_found)
 {
-    const int i = slot_for_storing(hash, key);
+    const int i = slot_found >= 0 ? slot_found : slot_for_storing(hash, key);
     if (i < 0)
         return -1;
     SLIBSTRHASHSLOT &slot = hash->slot[i];
@@ -123,16 +123,19 @@ int put_new(SLIBSTRHASH *hash, const char *key, const char *value)
     return i;
 }
 
-bool make_room(SLIBSTRHASH **pp, uint64_t need)
+int make_room(SLIBSTRHASH **pp, uint64_t need)
 {
     const SLIBSTRHASH *hash = *pp;
     const float free_ratio = static_cast<float>(hash->slots - hash->used) / static_cast<float>(hash->slots);
     const uint64_t slots = free_ratio < 0.25f ? grown_slot_count(hash->slots) : hash->slots;
-    if (hash->free > need)
-        return slots == hash->slots || rebuild(pp, slots, hash->area);
-    const uint64_t average = hash->used > 0 ? static_cast<uint64_t>(double(hash->area) / hash->used) : need;
-    const uint64_t area = hash->area + uint64_t{hash->slots - hash->used} * average + need;
-    return rebuild(pp, slots, area);
+    if (hash->free > need && slots == hash->slots)
+        return 0;
+    uint64_t area = hash->area;
+    if (hash->free <= need) {
+        const uint64_t average = hash->used > 0 ? static_cast<uint64_t>(double(hash->area) / hash->used) : need;
+        area += uint64_t{hash->slots - hash->used} * average + need;
+    }
+    return rebuild(pp, slots, area) ? 1 : -1;
 }
 
 bool inside(const SLIBSTRHASH *hash, const char *text)

@@ -53,12 +53,14 @@ SLIBSTRHASH *create(uint64_t slots, uint64_t area);
 /* Copies text with its NUL to the free end of the string area; returns its offset. */
 uint32_t append(SLIBSTRHASH *hash, const char *text, size_t length);
 
-/* Stores a key that is not yet present (room in the area assumed); the slot or -1. */
-int put_new(SLIBSTRHASH *hash, const char *key, const char *value);
+/* Stores a key that is not yet present in slot (from slot_for_storing; -1:
+ * find it) with room in the area assumed; the slot or -1. */
+int put_new(SLIBSTRHASH *hash, const char *key, const char *value, int slot = -1);
 
 /* Makes room for need more bytes, rebuilding *pp with more slots when fewer
- * than a quarter are free; false (0x0200 set, *pp unchanged) on failure. */
-bool make_room(SLIBSTRHASH **pp, uint64_t need);
+ * than a quarter are free. 1 rebuilt (slots found before are stale), 0 as
+ * it was, -1 failed (0x0200 set, *pp unchanged). */
+int make_room(SLIBSTRHASH **pp, uint64_t need);
 
 /* True when text lies inside the hash's block (it would move on a rebuild). */
 bool inside(const SLIBSTRHASH *hash, const char *text);
