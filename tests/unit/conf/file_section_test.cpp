@@ -31,6 +31,7 @@ TEST(SectionLine, HeaderTests)
     } cases[] = {
         {"[global]\n", 9, "global", 1, 1},
         {"[global]  \t\n", 12, "global", 1, 1},
+        {"[global]\r\n", 10, "global", 1, 1},
         {"[ global ]\n", 11, "global", 1, 0},
         {"[ global ]\n", 11, " global ", 1, 1},
         {"[Global]\n", 9, "global", 1, 0},
