@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -130,6 +132,54 @@ TEST(Sandbox, NewDirectoriesKeepTheModeOfTheHostDirectory) {
     Sandbox sb;
     sb.write("/tmp/update.message", "");
     EXPECT_EQ(sb.mode("/tmp"), 01777u);
+}
+
+TEST(Sandbox, AppliancePathsMapIntoTheScenario) {
+    Sandbox sb;
+    const fs::path d = sb.dir();
+    struct Case {
+        const char* appliance;
+        fs::path host;
+    } cases[] = {
+        {"/etc/passwd", d / "upper/etc/passwd"},
+        {"/dev/mtd7", d / "dev/mtd7"},
+        {"/proc/sys/kernel/kivo_hw_version", d / "proc/sys/kernel/kivo_hw_version"},
+        {"/sys/block/md0/md/level", d / "sys/block/md0/md/level"},
+        {"/devices/x", d / "upper/devices/x"},
+        {"/etc/../../dev/./log", d / "dev/log"},
+        {"relative/path", d / "upper/relative/path"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sb.host_path(c.appliance), c.host) << c.appliance;
+}
+
+TEST(Sandbox, RelativeLinksAndLoops) {
+    Sandbox sb;
+    sb.write("/volume1/real/file", "data");
+    sb.symlink("real", "/volume1/link");
+    sb.symlink("../volume1/link/file", "/etc/indirect");
+    EXPECT_EQ(sb.read("/etc/indirect"), "data");
+    EXPECT_EQ(sb.read("/volume1/link/../link/file"), "data");
+    sb.write("/volume1/link/new", "through the link");
+    EXPECT_EQ(sb.read("/volume1/real/new"), "through the link");
+
+    sb.symlink("/volume1/loop-b", "/volume1/loop-a");
+    sb.symlink("/volume1/loop-a", "/volume1/loop-b");
+    EXPECT_TRUE(sb.exists("/volume1/loop-a"));
+    EXPECT_THROW(sb.read("/volume1/loop-a"), std::system_error);
+    EXPECT_THROW(sb.write("/volume1/loop-a", "x"), std::system_error);
+}
+
+TEST(Sandbox, RemovingAFileOnlyTheTreeHasLeavesNoTrace) {
+    Sandbox sb;
+    sb.write("/etc/storalis-only-here", "x");
+    sb.remove("/etc/storalis-only-here");
+    EXPECT_FALSE(sb.exists("/etc/storalis-only-here"));
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(sb.host_path("/etc/storalis-only-here"), ec));
+    sb.write("/dev/mtd1", "x");
+    sb.remove("/dev/mtd1");
+    EXPECT_FALSE(sb.exists("/dev/mtd1"));
+    EXPECT_THROW(sb.remove("/"), std::invalid_argument);
 }
 
 TEST(Sandbox, RunPassesStdinCwdAndEnvironment) {
