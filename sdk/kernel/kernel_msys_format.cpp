@@ -13,7 +13,7 @@ namespace {
 // Formatting erases the whole device and leaves no partition.
 long simulate_format(ksim::Session &session, const ksim::MtdPart &part, uint32_t blocks)
 {
-    if (session.state.layout != ksim::Layout::single || &part != &session.state.mtd.front())
+    if (!ksim::is_driver_device(session, part))
         return ksim::fail_with(ENOTTY);
     if (blocks == 0 || blocks > session.state.single_blocks)
         return ksim::fail_with(EINVAL);

@@ -6,18 +6,6 @@
 
 #include "sim.h"
 
-#ifdef STORALIS_SIMULATOR
-namespace {
-
-// The driver answers on the first device of the single-device layout only.
-bool is_control_device(const ksim::Session &session, const ksim::MtdPart &part)
-{
-    return session.state.layout == ksim::Layout::single && &part == &session.state.mtd.front();
-}
-
-}  // namespace
-#endif
-
 int KernelMsysGetTable(int fd, KernelMsysPartition table[KERNEL_MSYS_PARTITIONS])
 {
     if (!table) {
@@ -28,7 +16,7 @@ int KernelMsysGetTable(int fd, KernelMsysPartition table[KERNEL_MSYS_PARTITIONS]
     if (ksim::active()) {
         KernelMsysPartition reply[KERNEL_MSYS_PARTITIONS] = {};
         long result = ksim::run_mtd("msys-table", fd, "", [&](ksim::Session &session, ksim::MtdPart &part) {
-            if (!is_control_device(session, part))
+            if (!ksim::is_driver_device(session, part))
                 return ksim::fail_with(ENOTTY);
             // Data lengths follow what was written to the partitions since the last look.
             if (!ksim::flush_devices(session) || !ksim::materialize_devices(session))

@@ -13,7 +13,7 @@ namespace {
 // Partitions follow one another from address 0; /dev/mtdN then is partition N.
 long simulate_repartition(ksim::Session &session, const ksim::MtdPart &part, const uint32_t *blocks)
 {
-    if (session.state.layout != ksim::Layout::single || &part != &session.state.mtd.front())
+    if (!ksim::is_driver_device(session, part))
         return ksim::fail_with(ENOTTY);
     uint64_t total = 0;
     for (int i = 0; i < KERNEL_MSYS_PARTITIONS; ++i)

@@ -164,6 +164,9 @@ long run_md(std::string_view op, int fd, std::string args, const std::function<l
 long run_net(std::string_view op, const char *ifname, std::string args,
              const std::function<long(Session &, NetIf &)> &handler);
 
+// The single-device driver answers on the first device of that layout only.
+bool is_driver_device(const Session &session, const MtdPart &part);
+
 // [start, start + length) lies within the partition (and on erase-block bounds when asked).
 bool in_partition(const MtdPart &part, uint64_t start, uint64_t length, bool aligned);
 

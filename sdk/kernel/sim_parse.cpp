@@ -421,13 +421,108 @@ void finish_state(State *state, bool s401_value_given, bool formatted_given, std
     state->flash_size = flash_size ? *flash_size : end;
 }
 
+// What the lines said so far; mtd lines wait for the layout, which may come later.
+struct Reading {
+    State state;
+    bool s401_value_given = false;
+    bool formatted_given = false;
+    std::optional<uint64_t> flash_size;
+    std::vector<std::pair<size_t, std::vector<std::string>>> mtd_lines;
+};
+
+using Words = std::vector<std::string>;
+
+void read_path(const Words &words, Reading &r)
+{
+    need_positional(words, 1, words[0] + " PATH");
+    (words[0] == "root" ? r.state.root : r.state.journal) = words[1];
+}
+
+void read_layout(const Words &words, Reading &r)
+{
+    need_positional(words, 1, "layout fis|single");
+    if (words[1] == "fis")
+        r.state.layout = Layout::fis;
+    else if (words[1] == "single")
+        r.state.layout = Layout::single;
+    else
+        fail("layout must be fis or single");
+}
+
+void read_flash(const Words &words, Reading &r)
+{
+    Keys keys(words, 1);
+    if (auto v = keys.take("size"))
+        r.flash_size = parse_u64(*v, "size");
+    if (auto v = keys.take("image"))
+        r.state.image = *v;
+    keys.finish();
+}
+
+void read_single(const Words &words, Reading &r)
+{
+    Keys keys(words, 1);
+    if (auto v = keys.take("blocks"))
+        r.state.single_blocks = parse_u32(*v, "blocks");
+    if (auto v = keys.take("formatted")) {
+        r.state.formatted = parse_u32(*v, "formatted");
+        r.formatted_given = true;
+    }
+    keys.finish();
+}
+
+void read_uptime(const Words &words, Reading &r)
+{
+    need_positional(words, 1, "uptime SECONDS");
+    uint64_t seconds = parse_u64(words[1], "uptime");
+    if (seconds > INT64_MAX)
+        fail("uptime too large");
+    r.state.uptime = static_cast<int64_t>(seconds);
+}
+
+void read_count(const Words &words, Reading &r)
+{
+    Keys keys(words, 1);
+    Counter counter{keys.need("op"), keys.need("target"), parse_u64(keys.need("calls"), "calls")};
+    keys.finish();
+    r.state.counters.push_back(std::move(counter));
+}
+
+void read_directive(Words &&words, size_t line_number, Reading &r)
+{
+    const std::string &directive = words[0];
+    bool single_word = directive == "root" || directive == "journal" || directive == "layout" || directive == "uptime";
+    if (single_word && words.size() > 2)
+        fail("too many words");
+    if (directive == "root" || directive == "journal")
+        read_path(words, r);
+    else if (directive == "layout")
+        read_layout(words, r);
+    else if (directive == "flash")
+        read_flash(words, r);
+    else if (directive == "single")
+        read_single(words, r);
+    else if (directive == "syscall")
+        parse_syscall(words, &r.state, &r.s401_value_given);
+    else if (directive == "uptime")
+        read_uptime(words, r);
+    else if (directive == "mtd")
+        r.mtd_lines.emplace_back(line_number, std::move(words));
+    else if (directive == "md")
+        r.state.md.push_back(parse_md(words));
+    else if (directive == "net")
+        r.state.net.push_back(parse_net(words));
+    else if (directive == "fault")
+        r.state.faults.push_back(parse_fault(words));
+    else if (directive == "count")
+        read_count(words, r);
+    else
+        fail("unknown directive '" + directive + "'");
+}
+
 State parse_lines(std::string_view text, size_t *line_number)
 {
-    State state;
-    bool s401_value_given = false, formatted_given = false;
-    std::optional<uint64_t> flash_size;
-    std::vector<std::vector<std::string>> deferred;  // mtd lines need the layout first
-    std::vector<size_t> deferred_lines;
+    Reading r;
     size_t start = 0;
     *line_number = 0;
     while (start < text.size()) {
@@ -438,72 +533,16 @@ State parse_lines(std::string_view text, size_t *line_number)
         if (line.find('\0') != std::string_view::npos)
             fail("NUL byte in line");
         auto words = split_words(line);
-        if (words.empty() || words[0][0] == '#')
-            continue;
-        const std::string &directive = words[0];
-        if ((directive == "root" || directive == "journal" || directive == "layout" || directive == "uptime") &&
-            words.size() > 2)
-            fail("too many words");
-        if (directive == "root" || directive == "journal") {
-            need_positional(words, 1, directive + " PATH");
-            (directive == "root" ? state.root : state.journal) = words[1];
-        } else if (directive == "layout") {
-            need_positional(words, 1, "layout fis|single");
-            if (words[1] == "fis")
-                state.layout = Layout::fis;
-            else if (words[1] == "single")
-                state.layout = Layout::single;
-            else
-                fail("layout must be fis or single");
-        } else if (directive == "flash") {
-            Keys keys(words, 1);
-            if (auto v = keys.take("size"))
-                flash_size = parse_u64(*v, "size");
-            if (auto v = keys.take("image"))
-                state.image = *v;
-            keys.finish();
-        } else if (directive == "single") {
-            Keys keys(words, 1);
-            if (auto v = keys.take("blocks"))
-                state.single_blocks = parse_u32(*v, "blocks");
-            if (auto v = keys.take("formatted")) {
-                state.formatted = parse_u32(*v, "formatted");
-                formatted_given = true;
-            }
-            keys.finish();
-        } else if (directive == "syscall") {
-            parse_syscall(words, &state, &s401_value_given);
-        } else if (directive == "uptime") {
-            need_positional(words, 1, "uptime SECONDS");
-            uint64_t seconds = parse_u64(words[1], "uptime");
-            if (seconds > INT64_MAX)
-                fail("uptime too large");
-            state.uptime = static_cast<int64_t>(seconds);
-        } else if (directive == "mtd") {
-            deferred.push_back(std::move(words));
-            deferred_lines.push_back(*line_number);
-        } else if (directive == "md") {
-            state.md.push_back(parse_md(words));
-        } else if (directive == "net") {
-            state.net.push_back(parse_net(words));
-        } else if (directive == "fault") {
-            state.faults.push_back(parse_fault(words));
-        } else if (directive == "count") {
-            Keys keys(words, 1);
-            Counter counter{keys.need("op"), keys.need("target"), parse_u64(keys.need("calls"), "calls")};
-            keys.finish();
-            state.counters.push_back(std::move(counter));
-        } else {
-            fail("unknown directive '" + directive + "'");
-        }
+        if (!words.empty() && words[0][0] != '#')
+            read_directive(std::move(words), *line_number, r);
     }
-    for (size_t i = 0; i < deferred.size(); ++i) {
-        *line_number = deferred_lines[i];
-        state.mtd.push_back(parse_mtd(deferred[i], state.layout));
+    for (auto &[number, words] : r.mtd_lines) {
+        *line_number = number;
+        r.state.mtd.push_back(parse_mtd(words, r.state.layout));
     }
     *line_number = 0;
-    finish_state(&state, s401_value_given, formatted_given, flash_size);
-    return state;
+    finish_state(&r.state, r.s401_value_given, r.formatted_given, r.flash_size);
+    return std::move(r.state);
 }
 
 }  // namespace

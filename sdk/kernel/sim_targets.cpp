@@ -41,6 +41,11 @@ long run_net(std::string_view op, const char *ifname, std::string args,
     });
 }
 
+bool is_driver_device(const Session &session, const MtdPart &part)
+{
+    return session.state.layout == Layout::single && &part == &session.state.mtd.front();
+}
+
 bool in_partition(const MtdPart &part, uint64_t start, uint64_t length, bool aligned)
 {
     if (start > part.size || length > part.size - start)
