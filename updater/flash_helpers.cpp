@@ -138,9 +138,12 @@ WriteProgress &write_progress()
 
 void report_write_progress()
 {
-    const WriteProgress &p = write_progress();
+    WriteProgress &p = write_progress();
     const uint64_t done = p.done < p.total ? p.done : p.total;
     const int value = p.total == 0 ? 100 : int(60 + 40 * done / p.total);
+    if (value == p.reported)
+        return;
+    p.reported = value;
     UPDTSetProgress('P', value);
 }
 

@@ -97,6 +97,7 @@ int fill_plan(const char *caller, const FIS_DIR_ENTRY *const records[], const ch
 struct WriteProgress {
     uint64_t total = 0;
     uint64_t done = 0;
+    int reported = -1; /* last value written; a chunk that does not move it writes nothing */
 };
 WriteProgress &write_progress();
 void report_write_progress();

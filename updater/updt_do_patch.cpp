@@ -83,7 +83,7 @@ int patch_all()
     }
     if (!flash::planned_images_fit("UPDTDoPatch"))
         return -1;
-    flash::write_progress() = {bytes_before(gnPatchInfo), 0};
+    flash::write_progress() = {bytes_before(gnPatchInfo), 0, -1};
     for (int i = 0; i < gnPatchInfo; ++i) {
         if (gPatchInfo[i].fneedupdate == 0) {
             SLIBLog(LOG_ERR, "%s: skip updating [%s]", "UPDTDoPatch", gPatchInfo[i].part);
