@@ -230,6 +230,19 @@ TEST(Sandbox, TimeoutKillsTheWholeSandbox) {
     EXPECT_EQ(r.status, 128 + 9);
 }
 
+TEST(Sandbox, RunsAHostProgramTheApplianceTreeDoesNotShow) {
+    // A build tree under the host's /tmp is hidden inside; the program is still found.
+    char dir[] = "/tmp/storalis-host-exe.XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const fs::path program = fs::path(dir) / "echo";
+    fs::copy_file("/bin/echo", program);
+    Sandbox sb;
+    auto r = sb.run({program.string(), "from", "the host"});
+    fs::remove_all(dir);
+    EXPECT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "from the host\n");
+}
+
 TEST(Sandbox, MissingProgramIsReported) {
     Sandbox sb;
     auto r = sb.run({"/usr/bin/storalis-no-such-program"});
