@@ -101,6 +101,10 @@ bool is_whiteout(const struct stat& st) {
     return S_ISCHR(st.st_mode) && st.st_rdev == makedev(0, 0);
 }
 
+const char* opaque_attribute() {
+    return ::geteuid() == 0 ? "trusted.overlay.opaque" : "user.overlay.opaque";
+}
+
 bool is_opaque(const fs::path& dir) {
     char value[2] = {};
     for (const char* name : {"trusted.overlay.opaque", "user.overlay.opaque"}) {
@@ -195,8 +199,7 @@ void Sandbox::make_empty_tmp() {
     fs::path tmp = dir_ / "upper/tmp";
     if (::mkdir(tmp.c_str(), 01777) != 0) throw_errno("mkdir", tmp.native());
     ::chmod(tmp.c_str(), 01777);
-    const char* name = ::geteuid() == 0 ? "trusted.overlay.opaque" : "user.overlay.opaque";
-    if (::setxattr(tmp.c_str(), name, "y", 1, 0) != 0) throw_errno("mark opaque", tmp.native());
+    if (::setxattr(tmp.c_str(), opaque_attribute(), "y", 1, 0) != 0) throw_errno("mark opaque", tmp.native());
 }
 
 void Sandbox::open_log_socket() {
@@ -287,25 +290,35 @@ std::vector<std::string> Sandbox::resolve(std::string_view path, bool follow_las
 
 // Makes the directories above parts exist in the tree, taking each one's mode and owner from
 // the host's directory when there is one, so the merged directory looks as before.
+namespace {
+
+// Makes one directory of the tree. In place of a whiteout it is opaque, as the overlay makes it,
+// so the host's deleted directory does not show through again.
+void make_tree_dir(const fs::path& target, mode_t mode) {
+    struct stat st {};
+    bool replaces_whiteout = ::lstat(target.c_str(), &st) == 0 && is_whiteout(st);
+    if (replaces_whiteout) ::unlink(target.c_str());
+    if (::mkdir(target.c_str(), mode) != 0 && errno != EEXIST) throw_errno("mkdir", target.native());
+    ::chmod(target.c_str(), mode);
+    if (replaces_whiteout && ::setxattr(target.c_str(), opaque_attribute(), "y", 1, 0) != 0) {
+        throw_errno("mark opaque", target.native());
+    }
+}
+
+}  // namespace
+
+// Makes the directories above parts exist in the tree, taking each one's mode and owner from
+// the host's directory when there is one, so the merged directory looks as before.
 void Sandbox::make_parents(const std::vector<std::string>& parts) {
     for (size_t i = 1; i < parts.size(); ++i) {
         std::vector<std::string> prefix(parts.begin(), parts.begin() + static_cast<long>(i));
         fs::path target = host_path(join(prefix, prefix.size()));
         struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) {
-            if (is_whiteout(st)) {
-                ::unlink(target.c_str());
-            } else {
-                continue;
-            }
-        }
-        mode_t mode = 0755;
+        if (::lstat(target.c_str(), &st) == 0 && !is_whiteout(st)) continue;
         View view = view_of(prefix);
-        bool copy_owner = view.kind == View::Present && S_ISDIR(view.st.st_mode);
-        if (copy_owner) mode = view.st.st_mode & 07777;
-        if (::mkdir(target.c_str(), mode) != 0 && errno != EEXIST) throw_errno("mkdir", target.native());
-        ::chmod(target.c_str(), mode);
-        if (copy_owner) keep_owner(target, view.st);
+        bool host_dir = view.kind == View::Present && S_ISDIR(view.st.st_mode);
+        make_tree_dir(target, host_dir ? (view.st.st_mode & 07777) : 0755);
+        if (host_dir) keep_owner(target, view.st);
     }
 }
 
@@ -346,11 +359,7 @@ mode_t Sandbox::mode(std::string_view path) const {
 void Sandbox::mkdir(std::string_view path, mode_t mode) {
     auto parts = resolve(path, true);
     make_parents(parts);
-    fs::path target = host_path(join(parts, parts.size()));
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && is_whiteout(st)) ::unlink(target.c_str());
-    if (::mkdir(target.c_str(), mode) != 0 && errno != EEXIST) throw_errno("mkdir", target.native());
-    ::chmod(target.c_str(), mode);
+    make_tree_dir(host_path(join(parts, parts.size())), mode);
 }
 
 void Sandbox::symlink(std::string_view target, std::string_view path) {

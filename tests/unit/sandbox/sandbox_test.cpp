@@ -106,6 +106,19 @@ TEST(Sandbox, ReadingFallsBackToTheHostUntilTheTreeChangesIt) {
     EXPECT_EQ(sb.read("/etc/os-release"), "back\n");
 }
 
+TEST(Sandbox, ADeletedHostDirectoryMadeAgainStartsEmpty) {
+    ASSERT_TRUE(fs::is_directory("/etc/apt"));
+    for (bool by_mkdir : {false, true}) {
+        Sandbox sb;
+        sb.remove("/etc/apt");
+        if (by_mkdir) sb.mkdir("/etc/apt");
+        sb.write("/etc/apt/new.conf", "x");
+        auto r = sh(sb, "ls -A /etc/apt");
+        EXPECT_EQ(r.out, "new.conf\n") << r;
+        EXPECT_FALSE(sb.exists("/etc/apt/sources.list.d"));
+    }
+}
+
 TEST(Sandbox, ChmodCopiesAHostFileUpFirst) {
     Sandbox sb;
     const auto group = host_file("/etc/group");
