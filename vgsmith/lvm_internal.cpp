@@ -199,7 +199,8 @@ void CopyField(char *field, std::size_t size, std::string_view text)
     if (size == 0)
         return;
     std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(field, text.data(), n);
+    if (n > 0)
+        std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }
 

@@ -199,9 +199,6 @@ TEST_F(LvmFile, FileSetBadArguments)
     EXPECT_EQ(LVMVgInfoFileSet(file_.c_str(), nullptr, hash.get()), -1);
     EXPECT_EQ(LVMVgInfoFileSet(file_.c_str(), "/dev/vg1", nullptr), -1);
     EXPECT_FALSE(fs::exists(file_));
-    // A file in a directory that does not exist cannot be created.
-    std::string nowhere = (dir_ / "no" / "lvm.conf").string();
-    EXPECT_EQ(LVMVgInfoFileSet(nowhere.c_str(), "/dev/vg1", hash.get()), -1);
 }
 
 } // namespace

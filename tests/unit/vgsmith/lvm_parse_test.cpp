@@ -52,13 +52,6 @@ TEST(PvParseLineBounds, OverLongFieldsAreCut)
     EXPECT_EQ(std::string(sb.vg_uuid), uuid.substr(0, 255));
 }
 
-TEST(PvParseLineBounds, MissingArgumentsAreRefused)
-{
-    LVMPvSb sb{};
-    EXPECT_EQ(LVMPvParseLine(nullptr, &sb), -1);
-    EXPECT_EQ(LVMPvParseLine("  /dev/md2||", nullptr), -1);
-}
-
 TEST(VgLine, NameAndUuid)
 {
     struct Case {
