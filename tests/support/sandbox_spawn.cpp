@@ -319,6 +319,43 @@ RunResult Sandbox::call(const std::function<int()>& fn, const RunOptions& option
     return spawn(fn, false, options, {});
 }
 
+namespace {
+
+// The parent keeps only its own ends: reading stdout, stderr, reports and the status, writing stdin.
+void keep_parent_ends(Channels& ch) {
+    ch.in.read.reset();
+    ch.out.write.reset();
+    ch.err.write.reset();
+    ch.report.write.reset();
+    ch.status.write.reset();
+    ::fcntl(ch.in.write.get(), F_SETFL, O_NONBLOCK);
+}
+
+void feed_stdin(UniqueFd& in, std::string_view& input) {
+    ssize_t n = ::write(in.get(), input.data(), input.size());
+    if (n > 0) input.remove_prefix(static_cast<size_t>(n));
+    if ((n < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) in.reset();
+}
+
+// The wait status that the sandbox's init passed up, as an exit code (128 + signal when killed).
+void decode_status(RunResult& result, std::string_view status_bytes, bool timed_out, int timeout) {
+    int status = 0;
+    if (status_bytes.size() == sizeof status) {
+        std::memcpy(&status, status_bytes.data(), sizeof status);
+        result.signalled = WIFSIGNALED(status);
+        result.status = result.signalled ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    } else if (timed_out) {
+        result.signalled = true;
+        result.status = 128 + SIGKILL;
+        result.report += "sandbox: killed after " + std::to_string(timeout) + " s\n";
+    } else {
+        result.status = kSetupFailed;
+        if (result.report.empty()) result.report = "sandbox: the sandbox ended without a status\n";
+    }
+}
+
+}  // namespace
+
 RunResult Sandbox::spawn(const std::function<int()>& fn, bool exec_mode, const RunOptions& options,
                          const std::vector<std::string>& argv) {
     ignore_sigpipe();
@@ -329,13 +366,7 @@ RunResult Sandbox::spawn(const std::function<int()>& fn, bool exec_mode, const R
     pid_t bridge = ::fork();
     if (bridge < 0) detail::throw_errno("fork", "");
     if (bridge == 0) run_bridge(dir_, options, exec_mode, fn, argv, ch, log_fd_);
-
-    ch.in.read.reset();
-    ch.out.write.reset();
-    ch.err.write.reset();
-    ch.report.write.reset();
-    ch.status.write.reset();
-    ::fcntl(ch.in.write.get(), F_SETFL, O_NONBLOCK);
+    keep_parent_ends(ch);
 
     RunResult result;
     std::string status_bytes;
@@ -344,14 +375,14 @@ RunResult Sandbox::spawn(const std::function<int()>& fn, bool exec_mode, const R
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
     bool timed_out = false;
 
+    // Everything is read as it comes, so neither a full pipe nor a full log socket stalls the child.
     while (ch.out.read || ch.err.read || ch.report.read || ch.status.read) {
-        std::array<pollfd, 6> fds{};
-        fds[0] = {ch.out.read.get(), POLLIN, 0};
-        fds[1] = {ch.err.read.get(), POLLIN, 0};
-        fds[2] = {ch.report.read.get(), POLLIN, 0};
-        fds[3] = {ch.status.read.get(), POLLIN, 0};
-        fds[4] = {log_fd_, POLLIN, 0};
-        fds[5] = {ch.in.write.get(), POLLOUT, 0};
+        std::array<pollfd, 6> fds{{{ch.out.read.get(), POLLIN, 0},
+                                   {ch.err.read.get(), POLLIN, 0},
+                                   {ch.report.read.get(), POLLIN, 0},
+                                   {ch.status.read.get(), POLLIN, 0},
+                                   {log_fd_, POLLIN, 0},
+                                   {ch.in.write.get(), POLLOUT, 0}}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         int wait_ms = timed_out ? 1000 : static_cast<int>(std::max<long>(0, left.count()));
@@ -359,7 +390,7 @@ RunResult Sandbox::spawn(const std::function<int()>& fn, bool exec_mode, const R
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0 && !timed_out) {
             timed_out = true;
-            ::kill(-bridge, SIGKILL);
+            ::kill(-bridge, SIGKILL);  // the init among them takes the whole pid namespace along
             continue;
         }
         if (fds[0].revents) read_some(ch.out.read, result.out);
@@ -367,35 +398,14 @@ RunResult Sandbox::spawn(const std::function<int()>& fn, bool exec_mode, const R
         if (fds[2].revents) read_some(ch.report.read, result.report);
         if (fds[3].revents) read_some(ch.status.read, status_bytes);
         if (fds[4].revents) drain_syslog();
-        if (fds[5].revents) {
-            ssize_t n = ::write(ch.in.write.get(), input.data(), input.size());
-            if (n > 0) input.remove_prefix(static_cast<size_t>(n));
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) ch.in.write.reset();
-        }
+        if (fds[5].revents) feed_stdin(ch.in.write, input);
     }
     ch.in.write.reset();
     int bridge_status = 0;
     while (::waitpid(bridge, &bridge_status, 0) < 0 && errno == EINTR) {
     }
     drain_syslog();
-
-    int status = 0;
-    if (status_bytes.size() == sizeof status) {
-        std::memcpy(&status, status_bytes.data(), sizeof status);
-        if (WIFSIGNALED(status)) {
-            result.signalled = true;
-            result.status = 128 + WTERMSIG(status);
-        } else {
-            result.status = WEXITSTATUS(status);
-        }
-    } else if (timed_out) {
-        result.signalled = true;
-        result.status = 128 + SIGKILL;
-        result.report += "sandbox: killed after " + std::to_string(options.timeout_seconds) + " s\n";
-    } else {
-        result.status = kSetupFailed;
-        if (result.report.empty()) result.report = "sandbox: the sandbox ended without a status\n";
-    }
+    decode_status(result, status_bytes, timed_out, options.timeout_seconds);
     return result;
 }
 
