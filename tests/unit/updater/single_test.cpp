@@ -91,6 +91,34 @@ TEST_F(SingleTest, OneBlockMoreRepartitionsAndWritesAllFromImageOrBackup)
     EXPECT_TRUE(logged("szCmd=[/bin/dd if=\"/volume1/upd@te/b@ckup/mtd_AllLib.tgz\" of=\"/dev/mtd3\" bs=16384 count=31]"));
 }
 
+TEST_F(SingleTest, PartitionTableBecomesRecordsLaidOutFromZero)
+{
+    build_single({});
+    in_sandbox([] {
+        enter_run();
+        FIS_DIR_ENTRY records[UPDT_MSYS_PARTITIONS] = {};
+        ASSERT_EQ(UPDTMSysGetPartitionInfo(records), 8);
+        const uint32_t blocks[] = {4, 16, 24, 32, 2, 2, 1, 1};
+        uint32_t address = 0;
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_STREQ(records[i].name, gPatchInfo[i].part);
+            EXPECT_EQ(records[i].flash_base, address);
+            EXPECT_EQ(records[i].size, blocks[i] * K);
+            address += blocks[i] * K;
+        }
+        const uint32_t counts[8] = {};
+        EXPECT_EQ(UPDTMSysFormat(counts, 7), -1);
+        EXPECT_EQ(UPDTMSysFormat(nullptr, 8), -1);
+        int repartitioned = 0;
+        EXPECT_EQ(UPDTMSysDoPatch(records, 0, &repartitioned), -1);
+        EXPECT_EQ(UPDTMSysRollBack(nullptr, 8, 0), -1);
+    });
+    EXPECT_TRUE(logged_fn("UPDTMSysFormat", "parameter error"));
+    EXPECT_TRUE(logged_fn("UPDTMSysDoPatch", "parameter error "));
+    for (const std::string &line : journal())
+        EXPECT_EQ(line.find("msys-format"), std::string::npos) << line;
+}
+
 struct LimitCase {
     size_t lib_bytes; // the other rows keep 26 blocks of old data
     int code;
