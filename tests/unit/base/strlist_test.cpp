@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -612,6 +613,38 @@ TEST(KIVOListDBUnpack, OffsetsOutsideTheBlockAreRefused)
     for (int size : {0, -1, 100, 511})
         EXPECT_EQ(KIVOListDBUnpack(golden.data(), size), nullptr) << size;
     EXPECT_EQ(KIVOListDBUnpack(nullptr, 512), nullptr);
+}
+
+TEST(KIVOListDBUnpack, DamagedBlocksAreRefusedOrSafeToUse)
+{
+    List list = make_list({"alpha", "beta", "", "gamma"});
+    SLIBSTRLIST *raw = list.release();
+    SLIBSzListInsert(&raw, 6, "delta");
+    list.reset(raw);
+    Block packed(KIVOListDBPack(list.get(), 512));
+    ASSERT_TRUE(packed);
+    std::mt19937 random(7);
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes(static_cast<const uint8_t *>(packed.get()),
+                                   static_cast<const uint8_t *>(packed.get()) + 512);
+        for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips) {
+            // Mostly the header and items, sometimes the strings.
+            const size_t at = random() % 4 ? random() % 56 : random() % 512;
+            bytes[at] = static_cast<uint8_t>(random());
+        }
+        List unpacked(KIVOListDBUnpack(bytes.data(), 512));
+        if (!unpacked)
+            continue;
+        ++accepted;
+        size_t total = 0;
+        for (uint32_t i = 0; i < unpacked->count; ++i)
+            total += strlen(SLIBSzListGet(unpacked.get(), static_cast<int>(i)));
+        EXPECT_LT(total, 512u);
+        EXPECT_GE(push(unpacked, "one more"), 0);
+        SLIBSzListCompact(unpacked.get());
+    }
+    EXPECT_GT(accepted, 0) << "harmless damage (text bytes, the sort field) is still accepted";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,36 @@ TEST(UnicodeCodePageValueParse, BadKindOrCodeIsLogged)
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind("unicode_code_page_value_parse.cpp:", 0), 0u) << lines[i];
         EXPECT_TRUE(lines[i].ends_with(std::string(" Bad parameter ") + kinds[i])) << lines[i];
+    }
+}
+
+TEST(Unicode, ArbitraryBytesNeverReachOutsideTheBuffers)
+{
+    std::mt19937 random(11);
+    const char pieces[][5] = {"a", "\xC3", "\xA4", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xFF", "\xED\xA0\x80", "\xDF", "Z"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 8); n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        const int size = static_cast<int>(random() % 12);
+        GuardedBuffer upper(size);
+        const int length = SLIBUnicodeUTF8StrUpper(text.c_str(), upper.data(), size);
+        EXPECT_GE(length, -1);
+        if (length >= 0 && length < size) {
+            EXPECT_EQ(static_cast<int>(strlen(upper.data())), length);
+        }
+        EXPECT_TRUE(upper.guards_intact()) << text;
+
+        GuardedBuffer page(size);
+        const int index = static_cast<int>(random() % SLIB_CONVERTER_COUNT);
+        EXPECT_GE(SLIBUnicodeStrUTF8ToCP(index, text.c_str(), page.data(), size), -1);
+        EXPECT_TRUE(page.guards_intact()) << text;
+
+        const int count = SLIBUnicodeUTF8StrCountChar(text.c_str());
+        EXPECT_LE(count, static_cast<int>(text.size()));
+        const int order = SLIBUnicodeUTF8StrCaseCmp(text.c_str(), "a");
+        EXPECT_TRUE(order >= -2 && order <= 1);
+        EXPECT_EQ(count < 0, order == -2) << "both refuse exactly the texts that are not UTF-8";
     }
 }
 
