@@ -174,6 +174,19 @@ TEST(SzListInsert, BadArgumentsLeaveTheListAsItWas)
     EXPECT_EQ(items_of(list.get()), Items{"a"});
 }
 
+TEST(SzListInsert, AnIndexBeyondAnyBlockFailsAndLeavesTheList)
+{
+    List list = make_list({"a"});
+    SLIBSTRLIST *raw = list.release();
+    SLIBErrorSetCode(0);
+    EXPECT_EQ(SLIBSzListInsert(&raw, 300000000, "x"), -1);
+    EXPECT_EQ(SLIBErrorGet(), ERR_OUT_OF_MEMORY);
+    list.reset(raw);
+    EXPECT_EQ(list->size, 512u);
+    EXPECT_EQ(items_of(list.get()), Items{"a"});
+    expect_consistent(list.get());
+}
+
 TEST(SzListInsert, AnEmptyTextIsAnItemNotAPlaceholder)
 {
     List list = make_list({"", "a"});
