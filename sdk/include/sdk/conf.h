@@ -4,6 +4,9 @@
 #ifndef SDK_CONF_H
 #define SDK_CONF_H
 
+#include <stdio.h>
+#include <sys/types.h>
+
 #include <sdk/strhash.h>
 #include <sdk/strlist.h>
 
@@ -57,6 +60,20 @@ int SLIBFileGetLine(const char *path, const char *pattern, char *buf, int size, 
 int SLIBFileSetLine(const char *path, const char *pattern, const char *text, int flags);
 int SLIBFileAddLine(const char *path, const char *pattern, const char *text, int flags);
 int SLIBFileReplaceSubStr(const char *path, const char *old_text, const char *new_text);
+
+/* The durable rewrite every writer of a text file shares: transform copies
+ * in (NULL when the file is new) to out, a temporary "<path>.XXXXXX" in the
+ * same directory, and returns 0 to replace the file, SLIB_REWRITE_KEEP to
+ * leave it as it is, or -1 (with its code set). The temporary file is then
+ * flushed, synced, given the old file's owner and mode and renamed over the
+ * path. A missing file is created with create_mode and the caller's ids when
+ * create_mode is not 0, else refused (0x0900), as is a directory.
+ * Result: 1 replaced, 0 kept, -1 failed (0x0900, 0x2700, 0x0A00 reading,
+ * 0x0B00 writing, 0x2800 rename); on failure the file is untouched and no
+ * temporary file stays behind. */
+enum { SLIB_REWRITE_KEEP = 1 };
+typedef int (*SLIBFileRewriteFn)(FILE *in, FILE *out, void *context);
+int SLIBFileRewrite(const char *path, SLIBFileRewriteFn transform, void *context, mode_t create_mode);
 
 #ifdef __cplusplus
 }

@@ -35,6 +35,17 @@ const std::vector<Writer> &writers()
         {"AddLineBefore", [](const char *path) { return SLIBFileAddLine(path, "k=", "x=1", 0); }},
         {"AddLineTop", [](const char *path) { return SLIBFileAddLine(path, nullptr, "x=1", 0); }},
         {"ReplaceSubStr", [](const char *path) { return SLIBFileReplaceSubStr(path, "k=", "key="); }},
+        {"Rewrite",
+         [](const char *path) {
+             return SLIBFileRewrite(
+                 path,
+                 [](FILE *in, FILE *out, void *) {
+                     for (int c; (c = std::fgetc(in)) != EOF;)
+                         std::fputc(c, out);
+                     return 0;
+                 },
+                 nullptr, 0);
+         }},
         {"SetKeys",
          [](const char *path) {
              conf_test::Hash set{{"k", "2"}};

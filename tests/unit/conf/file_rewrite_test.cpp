@@ -1,0 +1,68 @@
+// The shared durable rewrite with a caller's transformation.
+#include <sys/stat.h>
+
+#include <cctype>
+
+#include <sdk/conf.h>
+
+#include "conf_fixture.h"
+
+namespace {
+
+using conf_test::ConfFileTest;
+
+int upper_case(FILE *in, FILE *out, void *)
+{
+    for (int c; in != nullptr && (c = std::fgetc(in)) != EOF;)
+        std::fputc(std::toupper(c), out);
+    std::fputs("end\n", out);
+    return 0;
+}
+
+int keep(FILE *, FILE *out, void *)
+{
+    std::fputs("never seen\n", out);
+    return SLIB_REWRITE_KEEP;
+}
+
+int fail(FILE *, FILE *out, void *context)
+{
+    std::fputs("half", out);
+    SLIBErrorSetCode(*static_cast<int *>(context));
+    return -1;
+}
+
+TEST_F(ConfFileTest, RewriteReplacesKeepingOwnerAndMode)
+{
+    given("abc\n", 0604);
+    EXPECT_EQ(SLIBFileRewrite(path().c_str(), upper_case, nullptr, 0), 1);
+    EXPECT_EQ(contents(), "ABC\nend\n");
+    EXPECT_EQ(conf_test::file_mode(path()), 0604u);
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"file.conf"});
+}
+
+TEST_F(ConfFileTest, RewriteKeepOrFailLeavesFile)
+{
+    given("abc\n");
+    int code = ERR_MALFORMED;
+    EXPECT_EQ(SLIBFileRewrite(path().c_str(), keep, nullptr, 0), 0);
+    EXPECT_EQ(SLIBFileRewrite(path().c_str(), fail, &code, 0), -1);
+    EXPECT_EQ(SLIBErrorGet(), ERR_MALFORMED);
+    EXPECT_EQ(contents(), "abc\n");
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"file.conf"});
+}
+
+TEST_F(ConfFileTest, RewriteMissingFile)
+{
+    EXPECT_EQ(SLIBFileRewrite(path().c_str(), upper_case, nullptr, 0), -1);
+    EXPECT_EQ(SLIBErrorGet(), ERR_OPEN_FAILED);
+    EXPECT_TRUE(dir_.names().empty());
+    EXPECT_EQ(SLIBFileRewrite(path().c_str(), upper_case, nullptr, 0600), 1);
+    EXPECT_EQ(contents(), "end\n");
+    EXPECT_EQ(conf_test::file_mode(path()), 0600u);
+    EXPECT_EQ(SLIBFileRewrite(dir_.path().c_str(), upper_case, nullptr, 0600), -1);
+    EXPECT_EQ(SLIBFileRewrite(nullptr, upper_case, nullptr, 0), -1);
+    EXPECT_EQ(SLIBFileRewrite(path().c_str(), nullptr, nullptr, 0), -1);
+}
+
+} // namespace
