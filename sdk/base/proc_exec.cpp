@@ -37,14 +37,13 @@ private:
 
 [[noreturn]] void run_child(const char *path, char *const argv[])
 {
+    /* Never run attached to the caller's terminal or pipes. */
     int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-        dup2(null_fd, STDIN_FILENO);
-        dup2(null_fd, STDOUT_FILENO);
-        dup2(null_fd, STDERR_FILENO);
-        if (null_fd > STDERR_FILENO)
-            close(null_fd);
-    }
+    if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0 || dup2(null_fd, STDOUT_FILENO) < 0 ||
+        dup2(null_fd, STDERR_FILENO) < 0)
+        _exit(255);
+    if (null_fd > STDERR_FILENO)
+        close(null_fd);
     SLIBFileLockCloseAll();
     setsid();
     if (chdir("/") == 0) {

@@ -111,8 +111,8 @@ SLIB_HIDDEN int create_with(const char *path, std::string_view content);
  * found, -1 on error (code set). */
 SLIB_HIDDEN int read_key_value(const char *path, std::string_view key, bool last, std::string &value);
 
-/* Copies the lines after the last one written, ending an unterminated last
- * line first, so that appended entries start on a line of their own. */
+/* Remembers whether the last line written lacks its line feed, so that an
+ * entry appended after it starts on a line of its own. */
 class SLIB_HIDDEN LineEnd {
 public:
     void saw(std::string_view line) noexcept { open_ = !line.empty() && line.back() != '\n'; }

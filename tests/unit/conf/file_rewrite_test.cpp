@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include <sdk/conf.h>
+#include <sdk/lock.h>
 
 #include "conf_fixture.h"
 
@@ -63,6 +64,15 @@ TEST_F(ConfFileTest, RewriteMissingFile)
     EXPECT_EQ(SLIBFileRewrite(dir_.path().c_str(), upper_case, nullptr, 0600), -1);
     EXPECT_EQ(SLIBFileRewrite(nullptr, upper_case, nullptr, 0), -1);
     EXPECT_EQ(SLIBFileRewrite(path().c_str(), nullptr, nullptr, 0), -1);
+}
+
+TEST_F(ConfFileTest, RemoveUnlinks)
+{
+    given("x\n");
+    EXPECT_EQ(SLIBFileRemove(path().c_str()), 0);
+    EXPECT_TRUE(dir_.names().empty());
+    EXPECT_EQ(SLIBFileRemove(path().c_str()), -1);
+    EXPECT_EQ(SLIBFileRemove(nullptr), -1);
 }
 
 } // namespace
