@@ -26,6 +26,10 @@
 // environment:
 // PATH=/usr/sbin:/usr/bin:/sbin:/bin, HOME=/root, plus STORALIS_SIM_STATE when the scenario has a
 // simulator state file (kSimStatePath), plus the caller's extra variables.
+//
+// One Sandbox per thread of the test; the first run or call sets SIGPIPE of the test process to
+// "ignore" (children get the default back), so a program that stops reading its stdin cannot kill
+// the test.
 #pragma once
 
 #include <sys/types.h>
@@ -78,7 +82,7 @@ struct ToolReply {
     int exit_code = 0;
 };
 
-// A fake external tool: records every argument vector, then answers. Call n (counted from 1)
+// A fake external tool: records the arguments of every call (argv[1..], byte for byte), then answers. Call n (counted from 1)
 // answers per_call[n-1] when present, otherwise `reply`. A non-empty `shell` snippet runs instead
 // of the canned answer, in /bin/sh with the tool's arguments as "$@" and the call number in
 // $CALL; its exit status is the tool's.
