@@ -190,6 +190,9 @@ void Sandbox::cleanup() noexcept {
         return;
     }
     std::error_code ec;
+    // The overlay leaves its work directory without permissions; an ordinary user could not
+    // empty it otherwise.
+    fs::permissions(dir_ / "work/work", fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
 }
 
