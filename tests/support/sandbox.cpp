@@ -2,6 +2,7 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -97,6 +98,35 @@ fs::path scenario_base() {
     return "/tmp";
 }
 
+// Scenario directories are named after the test process, so a later test program can remove
+// those of one that was killed before it could.
+const std::string kScenarioPrefix = "storalis-sb.";
+constexpr const char* kKeepMark = ".kept";
+
+void remove_scenario(const fs::path& dir) {
+    std::error_code ec;
+    // The overlay leaves its work directory without permissions; an ordinary user could not
+    // empty it otherwise.
+    fs::permissions(dir / "work/work", fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+void Sandbox::remove_abandoned_scenarios() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(scenario_base(), ec)) {
+        std::string name = entry.path().filename();
+        if (name.rfind(kScenarioPrefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + kScenarioPrefix.size(), nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (fs::exists(entry.path() / kKeepMark, ec)) continue;
+        remove_scenario(entry.path());
+    }
+}
+
+namespace {
+
 bool is_whiteout(const struct stat& st) {
     return S_ISCHR(st.st_mode) && st.st_rdev == makedev(0, 0);
 }
@@ -156,7 +186,7 @@ Sandbox::Sandbox() {
     if (const char* problem = setup_problem()) {
         throw std::runtime_error(std::string("sandbox unavailable: ") + problem);
     }
-    std::string templ = (scenario_base() / "storalis-sb.XXXXXX").string();
+    std::string templ = (scenario_base() / (kScenarioPrefix + std::to_string(::getpid()) + ".XXXXXX")).string();
     if (::mkdtemp(templ.data()) == nullptr) throw_errno("mkdtemp", templ);
     dir_ = templ;
     try {
@@ -186,14 +216,12 @@ void Sandbox::cleanup() noexcept {
     log_fd_ = -1;
     if (dir_.empty()) return;
     if (const char* keep = std::getenv("STORALIS_KEEP_SANDBOX"); keep && *keep) {
+        std::error_code ec;
+        fs::create_directory(dir_ / kKeepMark, ec);
         std::fprintf(stderr, "sandbox kept: %s\n", dir_.c_str());
         return;
     }
-    std::error_code ec;
-    // The overlay leaves its work directory without permissions; an ordinary user could not
-    // empty it otherwise.
-    fs::permissions(dir_ / "work/work", fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
+    remove_scenario(dir_);
 }
 
 // The host's /tmp is shared with every other process; the appliance's starts empty (an opaque
@@ -440,6 +468,7 @@ std::string& probe_failure() {
 class SandboxProbe : public ::testing::Environment {
 public:
     void SetUp() override {
+        Sandbox::remove_abandoned_scenarios();
         std::string problem;
         try {
             Sandbox sb;

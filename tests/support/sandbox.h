@@ -142,6 +142,11 @@ public:
     // Why sandboxes cannot be made in this test program (checked once before the tests), or null.
     static const char* setup_problem();
 
+    // Removes the scenario directories of test programs that ended without removing them (killed
+    // by a time-out, say), except those kept with STORALIS_KEEP_SANDBOX. Called once per test
+    // program, before its first test.
+    static void remove_abandoned_scenarios();
+
 private:
     struct View;
     View view_of(const std::vector<std::string>& parts) const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,6 +76,26 @@ TEST(Sandbox, TmpStartsEmpty) {
     ::unlink(name);
     EXPECT_TRUE(r.ok()) << r;
     EXPECT_EQ(r.out, "1777\n");
+}
+
+TEST(Sandbox, ScenariosOfEndedTestProgramsAreRemoved) {
+    pid_t ended = ::fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    Sandbox sb;  // finds the scenario base
+    const fs::path base = sb.dir().parent_path();
+    const fs::path abandoned = base / ("storalis-sb." + std::to_string(ended) + ".test01");
+    const fs::path kept = base / ("storalis-sb." + std::to_string(ended) + ".test02");
+    fs::create_directories(abandoned / "work/work");
+    fs::permissions(abandoned / "work/work", fs::perms::none);
+    fs::create_directories(kept / ".kept");
+
+    Sandbox::remove_abandoned_scenarios();
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(fs::exists(sb.dir())) << "a live test program's scenario stays";
+    fs::remove_all(kept);
 }
 
 TEST(Sandbox, FilesWrittenByTheTestAreSeenInside) {
