@@ -8,7 +8,6 @@
 
 namespace {
 
-
 constexpr int kLockSleeps = 20;
 constexpr useconds_t kLockSleepMicros = 337;
 
@@ -17,19 +16,21 @@ bool TryLock(FILE *file)
     return flock(fileno(file), LOCK_EX | LOCK_NB) == 0;
 }
 
-// One immediate retry, then short sleeps: the web interface holds the lock
-// only for the time of one read.
+// One immediate retry, then a try after each short sleep, giving up at the
+// 20th sleep (21 attempts in all): the web interface holds the lock only for
+// the time of one read.
 bool LockWithRetries(FILE *file)
 {
-    if (TryLock(file)) {
+    if (TryLock(file) || TryLock(file)) {
         return true;
     }
-    for (int sleeps = 0; sleeps < kLockSleeps; ++sleeps) {
+    for (int sleeps = 1; sleeps < kLockSleeps; ++sleeps) {
         usleep(kLockSleepMicros);
         if (TryLock(file)) {
             return true;
         }
     }
+    usleep(kLockSleepMicros);
     return false;
 }
 
@@ -48,7 +49,7 @@ extern "C" int UPDTWriteLockedFile(const char *path, const char *text, int wait)
     if (!file) {
         return -1;
     }
-    const bool locked = wait == 1 ? (TryLock(file.get()) || LockWithRetries(file.get())) : TryLock(file.get());
+    const bool locked = wait == 1 ? LockWithRetries(file.get()) : TryLock(file.get());
     if (!locked) {
         return -2;
     }
