@@ -84,6 +84,22 @@ TEST_F(FlashUpdate, VerifyFailingOnEveryTryRollsBackToTheOldFlash)
     EXPECT_FALSE(sb().exists(std::string(kPackageDir) + "/b@ckup"));
 }
 
+TEST_F(FlashUpdate, FailedConfigurationUpdateAfterTheFlashRollsItBack)
+{
+    build();
+    std::vector<std::string> before;
+    for (size_t i = 0; i < 8; ++i)
+        before.push_back(partition(i));
+    sb().write("/usr/kivo/etc/manutil.conf/keep", "a directory the migration cannot remove");
+    run();
+    ASSERT_EQ(result.status, 17) << dump();
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(partition(i), before[i]) << "/dev/mtd" << i;
+    EXPECT_EQ(directory(), fis_records(flash));
+    EXPECT_EQ(last_progress(), "C:-17");
+    EXPECT_TRUE(logged("UPDTRollBack: skip recoverying [vendor]")) << dump();
+}
+
 TEST_F(FlashUpdate, EmptyDirectoryEndsWithEighteen)
 {
     flash.partitions[7].contents = std::string();
