@@ -1,8 +1,8 @@
 // Entering the sandbox: namespaces, the overlay root, /dev, /proc and /sys, and the parent's
 // loop that feeds stdin and collects stdout, stderr, reports and system-log datagrams.
 //
-// Process shape: the test forks A, which unshares the mount, network and pid namespaces (and the
-// user namespace when not root) and forks B, pid 1 of the new pid namespace. B mounts the
+// Process shape: the test forks A, which unshares the mount, network, pid, UTS and IPC namespaces
+// (and the user namespace when not root) and forks B, pid 1 of the new pid namespace. B mounts the
 // appliance's root and forks C, which runs the program or the test's function. When C ends, B
 // passes C's wait status up and exits, and the kernel kills whatever C left running, so every
 // pipe closes and nothing outlives the call.
@@ -102,9 +102,13 @@ void mount_pseudo(const fs::path& mount_point, const fs::path& fake, const char*
          "tmpfs on " + mount_point.native());
     fs::path real = mount_point / ".host";
     must(::mkdir(real.c_str(), 0555) == 0, "mkdir " + real.native());
-    if (::mount(fstype, real.c_str(), fstype, MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+    // Read-only: a program that writes a kernel setting the scenario did not fake must not change
+    // the host's.
+    constexpr unsigned long kFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY;
+    if (::mount(fstype, real.c_str(), fstype, kFlags, nullptr) != 0) {
         // A user namespace may not mount a fresh one: show the host's instead.
-        must(::mount(appliance_path.c_str(), real.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0,
+        must(::mount(appliance_path.c_str(), real.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+                 ::mount(nullptr, real.c_str(), nullptr, MS_REMOUNT | MS_BIND | kFlags, nullptr) == 0,
              "mount " + appliance_path);
     }
     merge(mount_point, fake, real, appliance_path + "/.host");
@@ -138,7 +142,7 @@ void enter_root(const fs::path& dir, bool user_ns) {
 }
 
 void enter_namespaces() {
-    constexpr int kSpaces = CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWPID;
+    constexpr int kSpaces = CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWIPC;
     if (::geteuid() == 0) {
         must(::unshare(kSpaces) == 0, "unshare");
         return;

@@ -310,6 +310,25 @@ TEST(Sandbox, FakeProcAndSysEntriesSitAmongTheRealOnes) {
     EXPECT_EQ(sb.read("/sys/block/md0/md/stripe_cache_size"), "1024\n");
 }
 
+TEST(Sandbox, HostNameIsPrivate) {
+    char before[256] = {};
+    ASSERT_EQ(::gethostname(before, sizeof before - 1), 0);
+    Sandbox sb;
+    auto r = sh(sb, "hostname storalis-test-host && hostname");
+    EXPECT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "storalis-test-host\n");
+    char after[256] = {};
+    ASSERT_EQ(::gethostname(after, sizeof after - 1), 0);
+    EXPECT_STREQ(after, before);
+}
+
+TEST(Sandbox, RealKernelSettingsAreReadOnly) {
+    Sandbox sb;
+    auto r = sh(sb, "cat /proc/sys/kernel/hostname >/dev/null && ! echo storalis > /proc/sys/kernel/hostname "
+                    "&& ! echo 1 > /sys/kernel/uevent_helper 2>/dev/null");
+    EXPECT_TRUE(r.ok()) << r;
+}
+
 TEST(Sandbox, NetworkIsPrivate) {
     Sandbox sb;
     auto r = sh(sb, "cat /proc/net/dev");
