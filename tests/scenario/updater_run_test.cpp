@@ -89,6 +89,19 @@ TEST_F(UpdaterScenario, GroupUpdateSkipsAnalysisBackupAndMigration)
     EXPECT_TRUE(journal_has("mtd-buffer - reserve=1 -> 0")) << dump();
 }
 
+TEST_F(UpdaterScenario, FailedGroupUpdateIsNotRolledBack)
+{
+    package.with_version = false;
+    flash.state_extra.push_back("fault fail op=mtd-erase target=/dev/mtd1 nth=1+ errno=5");
+    run({"-g"});
+    EXPECT_EQ(result.status, 20) << dump();
+    EXPECT_TRUE(logged_around("main(", "): fail to patch new binaries!!")) << dump();
+    EXPECT_EQ(last_progress(), "P:-20");
+    // Without a backup there is nothing to restore.
+    EXPECT_FALSE(logged_around("main(", "): Turn on the reinstall library flag...!!")) << dump();
+    EXPECT_FALSE(sb().exists("/volume1/upd@te/b@ckup"));
+}
+
 TEST_F(UpdaterScenario, FailedConfigurationUpdateRollsTheFlashBack)
 {
     appliance.release.buildnumber = "250";
