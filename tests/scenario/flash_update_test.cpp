@@ -100,6 +100,22 @@ TEST_F(FlashUpdate, FailedConfigurationUpdateAfterTheFlashRollsItBack)
     EXPECT_TRUE(logged("UPDTRollBack: skip recoverying [vendor]")) << dump();
 }
 
+TEST_F(FlashUpdate, JuniorClassUsesItsSixRowsAndMtd5)
+{
+    appliance.junior = true;
+    flash = junior_flash();
+    package.images = model_images(true, 5000);
+    package.images["zImage"] = pattern("new zImage", 4 * B + 10);
+    run();
+    ASSERT_EQ(result.status, 0) << dump();
+    const std::vector<FisRecord> dir = decode_fis_directory(partition(5));
+    ASSERT_EQ(dir.size(), 6u);
+    EXPECT_EQ(dir[1].size, 5 * B);
+    EXPECT_EQ(dir[1].data_length, 4 * B + 10);
+    EXPECT_TRUE(journal_mentions("mtd-modify-fis /dev/mtd5 name=\"zImage\"")) << dump();
+    EXPECT_FALSE(journal_mentions("AllLib")) << dump();
+}
+
 TEST_F(FlashUpdate, EmptyDirectoryEndsWithEighteen)
 {
     flash.partitions[7].contents = std::string();
