@@ -89,6 +89,25 @@ TEST_F(UpdaterScenario, GroupUpdateSkipsAnalysisBackupAndMigration)
     EXPECT_TRUE(journal_has("mtd-buffer - reserve=1 -> 0")) << dump();
 }
 
+TEST_F(UpdaterScenario, FailedReturnToStartingDirectoryEndsWith2)
+{
+    // The run starts in the /proc directory of a watcher process that the database start
+    // script, late in the run, stops: the way back to that directory then fails.
+    FakeTool pgsql;
+    pgsql.shell = "P=$(cat /tmp/watcher.pid); kill \"$P\"; while kill -0 \"$P\" 2>/dev/null; do sleep 0.01; done";
+    sb().fake_tool("/usr/kivo/etc/rc.d/S20pgsql.sh", pgsql);
+    package.hda1_tgz = "archive";
+    run_command({"/bin/sh", "-c",
+                 "(sleep 1000 </dev/null >/dev/null 2>&1 & echo $! >/tmp/watcher.pid); "
+                 "cd \"/proc/.host/$(cat /tmp/watcher.pid)\" && exec /volume1/upd@te/updater"});
+    EXPECT_EQ(result.status, 2) << dump();
+    // Everything else succeeded.
+    EXPECT_TRUE(logged("Congratulation!! The update has been completed!!")) << dump();
+    EXPECT_EQ(sb().read("/volume1/KivoUpgrade.tar.gz"), "archive");
+    EXPECT_EQ(last_progress(), "R:-2");
+    EXPECT_EQ(log_lines().back(), "Failed to accomplish the update! (errno = 2)");
+}
+
 TEST_F(UpdaterScenario, FailedGroupUpdateIsNotRolledBack)
 {
     package.with_version = false;

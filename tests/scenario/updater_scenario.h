@@ -61,6 +61,13 @@ public:
     RunResult run(std::vector<std::string> args = {}, std::optional<std::string> argv0 = std::nullopt,
                   const std::string &cwd = "/")
     {
+        args.insert(args.begin(), argv0.value_or(kInstalledUpdater));
+        return run_command(args, cwd);
+    }
+
+    // As run(), with the whole command line given (for a wrapper that starts the updater).
+    RunResult run_command(const std::vector<std::string> &argv, const std::string &cwd = "/")
+    {
         build();
         install(kInstalledUpdater);
         // The progress file is a link to the program's standard output, so every
@@ -68,10 +75,9 @@ public:
         if (!sb().exists(kProgressFile)) {
             sb().symlink("/proc/self/fd/1", kProgressFile);
         }
-        args.insert(args.begin(), argv0.value_or(kInstalledUpdater));
         RunOptions options;
         options.cwd = cwd;
-        result = sb().run(args, options);
+        result = sb().run(argv, options);
         return result;
     }
 
