@@ -66,6 +66,26 @@ TEST_F(ConfFileTest, RewriteMissingFile)
     EXPECT_EQ(SLIBFileRewrite(path().c_str(), nullptr, nullptr, 0), -1);
 }
 
+// While the copy is made, a directory takes the file's place: the rename must fail.
+int swap_for_directory(FILE *, FILE *out, void *context)
+{
+    const std::string &path = *static_cast<const std::string *>(context);
+    std::fputs("new\n", out);
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path + "/inside");
+    return 0;
+}
+
+TEST_F(ConfFileTest, RewriteRenameFailureLeavesNoTemporary)
+{
+    given("old\n");
+    const std::string file = path();
+    EXPECT_EQ(SLIBFileRewrite(file.c_str(), swap_for_directory, const_cast<std::string *>(&file), 0), -1);
+    EXPECT_EQ(SLIBErrorGet(), ERR_RENAME_FAILED);
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"file.conf"});
+    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+}
+
 TEST_F(ConfFileTest, RemoveUnlinks)
 {
     given("x\n");
