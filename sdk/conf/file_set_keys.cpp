@@ -27,6 +27,10 @@ int edit_line(Rewrite &rewrite, std::string_view line, KeyEdit &edit, LineEnd &e
         return rewrite.write(line);
     }
     std::string key(trim_space(parts.raw_key));
+    if (key.empty()) {
+        end.saw(line);
+        return rewrite.write(line);
+    }
     if (edit.remove != nullptr && SzSLIBSzHashGetValue(edit.remove, key.c_str()) != nullptr) {
         SzSLIBSzHashRemoveKey(edit.remove, key.c_str());
         ++edit.count;

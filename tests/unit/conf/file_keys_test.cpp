@@ -57,11 +57,11 @@ TEST_F(ConfFileTest, GetKeysFailures)
 
 TEST_F(ConfFileTest, SetKeysReplacesRemovesAppendsAndConsumes)
 {
-    given("a=1\n#k=c\n\n  k  = 2\nk=3\nr=4\nr=5\nplain line\n", 0600);
+    given("a=1\n#k=c\n\n  k  = 2\nk=3\nr=4\nr=5\nplain line\n = no key\n", 0600);
     Hash set{{"k", "n"}, {"new", "v"}, {"", "skipped"}};
     Hash remove{{"r", ""}, {"absent", ""}};
     EXPECT_EQ(SLIBFileSetKeys(path().c_str(), set.get(), remove.get(), nullptr), 3);
-    EXPECT_EQ(contents(), "a=1\n#k=c\n\nk=n\nk=3\nr=5\nplain line\nnew=v\n");
+    EXPECT_EQ(contents(), "a=1\n#k=c\n\nk=n\nk=3\nr=5\nplain line\n = no key\nnew=v\n");
     EXPECT_EQ(set.entries(), (Entries{{"", "skipped"}}));
     EXPECT_EQ(remove.entries(), (Entries{{"absent", ""}}));
     EXPECT_EQ(conf_test::file_mode(path()), 0600u);
