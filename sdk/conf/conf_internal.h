@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <sdk/error.h>
+#include <sdk/strhash.h>
 
 #define SLIB_HIDDEN __attribute__((visibility("hidden")))
 
@@ -141,6 +142,8 @@ SLIB_HIDDEN int edit_line_at(const char *path, long index, const char *text, Lin
 
 /* Key and value texts that cannot break the file's line structure. */
 SLIB_HIDDEN bool entry_text_valid(std::string_view key, std::string_view value) noexcept;
+/* Every entry of the hash passes entry_text_valid (empty keys, never written, aside). */
+SLIB_HIDDEN bool hash_entries_valid(const SLIBSTRHASH *hash) noexcept;
 
 /* Runs the body of a C entry point: no exception crosses the boundary. */
 template <class Body> int guarded(Body &&body) noexcept

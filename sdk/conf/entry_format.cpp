@@ -46,6 +46,16 @@ bool entry_text_valid(std::string_view key, std::string_view value) noexcept
            value.find_first_of("\r\n") == std::string_view::npos;
 }
 
+bool hash_entries_valid(const SLIBSTRHASH *hash) noexcept
+{
+    for (uint32_t i = 0; hash != nullptr && i < hash->slots; ++i) {
+        const char *key = SLIBSzHashSlotKey(hash, i);
+        if (key != nullptr && *key != '\0' && !entry_text_valid(key, SLIBSzHashSlotValue(hash, i)))
+            return false;
+    }
+    return true;
+}
+
 bool write_all(FILE *out, std::string_view bytes) noexcept
 {
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

@@ -47,7 +47,7 @@ int append_section(FILE *file, const char *section, SLIBSTRHASH *entries, const 
 
 extern "C" int ErrSLIBFileAddSection(const char *path, const char *section, SLIBSTRHASH *entries, const char *format)
 {
-    if (path == nullptr || section == nullptr || entries == nullptr ||
+    if (path == nullptr || section == nullptr || entries == nullptr || !hash_entries_valid(entries) ||
         std::string_view(section).find_first_of("\r\n") != std::string_view::npos) {
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;

@@ -49,7 +49,7 @@ extern "C" int SLIBFileModifySection(const char *path, const char *section, cons
 {
     const char *name = new_name != nullptr ? new_name : section;
     bool write_new = (flags & 0x1) != 0;
-    if (path == nullptr || section == nullptr || (write_new && entries == nullptr) ||
+    if (path == nullptr || section == nullptr || (write_new && (entries == nullptr || !hash_entries_valid(entries))) ||
         std::string_view(name).find_first_of("\r\n") != std::string_view::npos) {
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;

@@ -66,16 +66,6 @@ int append_rest(Rewrite &rewrite, KeyEdit &edit, LineEnd &end)
     return 0;
 }
 
-bool entries_valid(const SLIBSTRHASH *set)
-{
-    for (uint32_t i = 0; i < set->slots; ++i) {
-        const char *key = SLIBSzHashSlotKey(set, i);
-        if (key != nullptr && *key != '\0' && !entry_text_valid(key, SLIBSzHashSlotValue(set, i)))
-            return false;
-    }
-    return true;
-}
-
 int open_or_new(Rewrite &rewrite, const char *path)
 {
     if (rewrite.open(path) == 0)
@@ -91,7 +81,7 @@ extern "C" int SLIBFileSetKeys(const char *path, SLIBSTRHASH *set, SLIBSTRHASH *
 {
     if (format == nullptr)
         format = SLIB_KEY_VALUE_FORMAT;
-    if (path == nullptr || set == nullptr || !entry_format_valid(format) || !entries_valid(set)) {
+    if (path == nullptr || set == nullptr || !entry_format_valid(format) || !hash_entries_valid(set)) {
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -91,6 +91,11 @@ TEST_F(ConfFileTest, AddSection)
     EXPECT_EQ(SLIBErrorGet(), ERR_OPEN_FAILED);
     EXPECT_EQ(ErrSLIBFileAddSection(path().c_str(), "x]\n[y", entries.get(), nullptr), -1);
     EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
+    Hash injected{{"path", "/x\n[global]\nguest ok=yes"}};
+    EXPECT_EQ(ErrSLIBFileAddSection(path().c_str(), "x", injected.get(), nullptr), -1);
+    EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
+    EXPECT_EQ(SLIBFileModifySection(path().c_str(), "new", nullptr, injected.get(), 1, nullptr), -1);
+    EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
     EXPECT_EQ(ErrSLIBFileAddSection(path().c_str(), "x", entries.get(), "%s %s"), -1);
     EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
 }
