@@ -15,9 +15,9 @@ struct RefusalCase {
     std::string message;  // the refusal's own system-log line after its "place" prefix
 };
 
-class RefusalScenario : public UpdaterScenario, public ::testing::WithParamInterface<RefusalCase> {};
+class UpdaterRefusal : public UpdaterScenario, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(RefusalScenario, EndsBeforeTheKernelIsTouched)
+TEST_P(UpdaterRefusal, EndsBeforeTheKernelIsTouched)
 {
     const RefusalCase &c = GetParam();
     c.given(*this);
@@ -45,7 +45,7 @@ void WithoutKey(UpdaterScenario &s, const std::string &path, const std::string &
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Packages, RefusalScenario,
+    Packages, UpdaterRefusal,
     ::testing::Values(
         RefusalCase{"no_version_file", [](UpdaterScenario &s) { s.package.with_version = false; }, 7,
                     "the file [/volume1/upd@te/VERSION]"},
@@ -126,9 +126,9 @@ struct AcceptCase {
     std::string package;
 };
 
-class PlatformIdScenario : public UpdaterScenario, public ::testing::WithParamInterface<AcceptCase> {};
+class UpdaterPlatformId : public UpdaterScenario, public ::testing::WithParamInterface<AcceptCase> {};
 
-TEST_P(PlatformIdScenario, AcceptsMatchingIds)
+TEST_P(UpdaterPlatformId, AcceptsMatchingIds)
 {
     appliance.unique = GetParam().running;
     package.unique = GetParam().package;
@@ -138,12 +138,12 @@ TEST_P(PlatformIdScenario, AcceptsMatchingIds)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ids, PlatformIdScenario,
+    Ids, UpdaterPlatformId,
     ::testing::Values(AcceptCase{"case", "kivotech_arm_x7k2_1hd", "KIVOTECH_ARM_X7K2_1hd"},
                       AcceptCase{"beyond_32", std::string(32, 'k') + "_running", std::string(32, 'K') + "_pkg"}),
     [](const ::testing::TestParamInfo<AcceptCase> &param) { return std::string(param.param.name); });
 
-class RaidSpaceScenario : public UpdaterScenario {
+class UpdaterRaidSpace : public UpdaterScenario {
 protected:
     void SetUp() override
     {
@@ -161,14 +161,14 @@ protected:
     }
 };
 
-TEST_F(RaidSpaceScenario, OneGibArrayHoldsExactly1038336KibMore)
+TEST_F(UpdaterRaidSpace, OneGibArrayHoldsExactly1038336KibMore)
 {
     package.extractsize = "1038336";
     run();
     EXPECT_EQ(result.status, 0) << dump();
 }
 
-TEST_F(RaidSpaceScenario, OneKibMoreIsRefused)
+TEST_F(UpdaterRaidSpace, OneKibMoreIsRefused)
 {
     package.extractsize = "1038337";
     run();
@@ -176,11 +176,11 @@ TEST_F(RaidSpaceScenario, OneKibMoreIsRefused)
     EXPECT_TRUE(logged_around("updater:", " System Partition is not sufficient. (1048576 < 1048577)")) << dump();
 }
 
-class SfdiskSpaceScenario : public UpdaterScenario, public ::testing::WithParamInterface<std::pair<const char *, int>> {};
+class UpdaterSfdiskSpace : public UpdaterScenario, public ::testing::WithParamInterface<std::pair<const char *, int>> {};
 
 // A system partition of 530082 sectors behind which partition 3 starts at 1333332 counts
 // as 722862 sectors: 361431 KiB, of which 10240 stay free.
-TEST_P(SfdiskSpaceScenario, GrownSystemPartition)
+TEST_P(UpdaterSfdiskSpace, GrownSystemPartition)
 {
     FakeTool sfdisk;
     sfdisk.shell = "case \"$3\" in -N1) echo '63 530082 83';; -N3) echo '1333332 2000000 83';; esac";
@@ -194,7 +194,7 @@ TEST_P(SfdiskSpaceScenario, GrownSystemPartition)
     EXPECT_EQ(calls[1], (std::vector<std::string>{"-l", "-uS", "-N3", "/dev/hda"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SfdiskSpaceScenario,
+INSTANTIATE_TEST_SUITE_P(Sizes, UpdaterSfdiskSpace,
                          ::testing::Values(std::make_pair("351191", 0), std::make_pair("351192", 16)));
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 using namespace updater_scenario;
 
-class MigrationScenario : public UpdaterScenario {
+class UpdaterMigration : public UpdaterScenario {
 public:
     // Names of the migration steps the run reached without a body, in order.
     std::vector<std::string> skipped_steps() const
@@ -64,7 +64,7 @@ public:
     }
 };
 
-TEST_F(MigrationScenario, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
+TEST_F(UpdaterMigration, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
 {
     run_from_build("400");
     const std::vector<std::string> steps = skipped_steps();
@@ -77,7 +77,7 @@ TEST_F(MigrationScenario, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
     EXPECT_GT(line_of("step [UpdatePhotoDatabase]"), line_of("Turn on the reinstall library flag")) << dump();
 }
 
-TEST_F(MigrationScenario, Build770AgainstBuild771)
+TEST_F(UpdaterMigration, Build770AgainstBuild771)
 {
     run_from_build("770");
     EXPECT_TRUE(skipped("RewriteUserHome"));
@@ -86,7 +86,7 @@ TEST_F(MigrationScenario, Build770AgainstBuild771)
     EXPECT_TRUE(skipped("CreatePostvaneUsers"));
 }
 
-TEST_F(MigrationScenario, Build771)
+TEST_F(UpdaterMigration, Build771)
 {
     run_from_build("771");
     EXPECT_FALSE(skipped("RewriteUserHome"));
@@ -100,9 +100,9 @@ struct DatabaseCase {
     bool started;
 };
 
-class PhotoDatabaseScenario : public MigrationScenario, public ::testing::WithParamInterface<DatabaseCase> {};
+class UpdaterPhotoDatabase : public UpdaterMigration, public ::testing::WithParamInterface<DatabaseCase> {};
 
-TEST_P(PhotoDatabaseScenario, DatabaseStartedUpTo882)
+TEST_P(UpdaterPhotoDatabase, DatabaseStartedUpTo882)
 {
     run_from_build(GetParam().build);
     const std::vector<std::vector<std::string>> calls = sb().tool_calls("/usr/kivo/etc/rc.d/S20pgsql.sh");
@@ -116,11 +116,11 @@ TEST_P(PhotoDatabaseScenario, DatabaseStartedUpTo882)
 }
 
 // 400 makes no photo bit due but still drops and dumps the databases.
-INSTANTIATE_TEST_SUITE_P(Builds, PhotoDatabaseScenario,
+INSTANTIATE_TEST_SUITE_P(Builds, UpdaterPhotoDatabase,
                          ::testing::Values(DatabaseCase{"400", true}, DatabaseCase{"882", true},
                                            DatabaseCase{"883", false}));
 
-TEST_F(MigrationScenario, DatabaseThatDoesNotStartIsOnlyLogged)
+TEST_F(UpdaterMigration, DatabaseThatDoesNotStartIsOnlyLogged)
 {
     sb().fake_tool("/usr/kivo/etc/rc.d/S20pgsql.sh", FakeTool{ToolReply{"", "", 1}, {}, ""});
     run_from_build("800");
@@ -132,9 +132,9 @@ struct ThumbnailCase {
     mode_t mode;
 };
 
-class ThumbnailScenario : public MigrationScenario, public ::testing::WithParamInterface<ThumbnailCase> {};
+class UpdaterThumbnails : public UpdaterMigration, public ::testing::WithParamInterface<ThumbnailCase> {};
 
-TEST_P(ThumbnailScenario, OpenedUpTo702)
+TEST_P(UpdaterThumbnails, OpenedUpTo702)
 {
     from_build(GetParam().build);
     build();
@@ -144,10 +144,10 @@ TEST_P(ThumbnailScenario, OpenedUpTo702)
     EXPECT_EQ(sb().mode("/var/services/photo/album/@eaDir"), GetParam().mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ThumbnailScenario,
+INSTANTIATE_TEST_SUITE_P(Builds, UpdaterThumbnails,
                          ::testing::Values(ThumbnailCase{"702", 0777}, ThumbnailCase{"703", 0700}));
 
-TEST_F(MigrationScenario, WithoutInitrdOnlyUnconditionalStepsRun)
+TEST_F(UpdaterMigration, WithoutInitrdOnlyUnconditionalStepsRun)
 {
     appliance.initrd = false;
     from_build("100");
@@ -164,7 +164,7 @@ TEST_F(MigrationScenario, WithoutInitrdOnlyUnconditionalStepsRun)
     EXPECT_TRUE(sb().tool_calls("/usr/kivo/etc/rc.d/S20pgsql.sh").empty());
 }
 
-TEST_F(MigrationScenario, SavedConfigurationOfOldWriteableSystems)
+TEST_F(UpdaterMigration, SavedConfigurationOfOldWriteableSystems)
 {
     appliance.unique = package.unique = "morvale_powerpc_1hd";
     appliance.initrd = false;

@@ -5,9 +5,9 @@ namespace {
 
 using namespace updater_scenario;
 
-using Scenario = UpdaterScenario;
+using UpdaterCommandLine = UpdaterScenario;
 
-TEST_F(Scenario, HelpPrintsUsageAndTouchesOnlyProgressAndLog)
+TEST_F(UpdaterCommandLine, HelpPrintsUsageAndTouchesOnlyProgressAndLog)
 {
     build();
     install(kInstalledUpdater);
@@ -36,9 +36,9 @@ struct BadOptionCase {
     const char *message;
 };
 
-class BadOptionTest : public UpdaterScenario, public ::testing::WithParamInterface<BadOptionCase> {};
+class UpdaterBadOption : public UpdaterScenario, public ::testing::WithParamInterface<BadOptionCase> {};
 
-TEST_P(BadOptionTest, EndsWithMinusOne)
+TEST_P(UpdaterBadOption, EndsWithMinusOne)
 {
     run(GetParam().args);
     EXPECT_EQ(result.status, 255) << dump();
@@ -51,20 +51,20 @@ TEST_P(BadOptionTest, EndsWithMinusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, BadOptionTest,
+    Options, UpdaterBadOption,
     ::testing::Values(BadOptionCase{"unknown", {"-x"}, "updater: invalid option [x]"},
                       BadOptionCase{"unknown_after_good", {"-g", "-q"}, "updater: invalid option [q]"},
                       BadOptionCase{"volume_without_argument", {"-v"}, "updater: invalid option for -v [mount_point]"}),
     [](const ::testing::TestParamInfo<BadOptionCase> &param) { return std::string(param.param.name); });
 
-TEST_F(Scenario, HelpStopsOptionProcessing)
+TEST_F(UpdaterCommandLine, HelpStopsOptionProcessing)
 {
     run({"-h", "-x"});
     EXPECT_EQ(result.status, 0) << dump();
     EXPECT_FALSE(logged("updater: invalid option [x]"));
 }
 
-TEST_F(Scenario, NoSlashInProgramNameUsesVolume)
+TEST_F(UpdaterCommandLine, NoSlashInProgramNameUsesVolume)
 {
     appliance.volumes = {"/volume1", "/volume2"};
     package.volume = "/volume2";
@@ -78,7 +78,7 @@ TEST_F(Scenario, NoSlashInProgramNameUsesVolume)
     EXPECT_TRUE(logged("szCmd=[/bin/rm -rf /volume2/upd@te/b@ckup]")) << dump();
 }
 
-TEST_F(Scenario, MissingWorkingDirectoryEndsWith3)
+TEST_F(UpdaterCommandLine, MissingWorkingDirectoryEndsWith3)
 {
     build();
     install("/usr/sbin/updater");
@@ -89,7 +89,7 @@ TEST_F(Scenario, MissingWorkingDirectoryEndsWith3)
     EXPECT_EQ(log_lines().back(), "Failed to accomplish the update! (errno = 3)");
 }
 
-TEST_F(Scenario, OverLongVolumeIsCutTo31Characters)
+TEST_F(UpdaterCommandLine, OverLongVolumeIsCutTo31Characters)
 {
     const std::string cut = "/" + std::string(30, 'v');
     appliance.volumes = {"/volume1", cut};
@@ -101,7 +101,7 @@ TEST_F(Scenario, OverLongVolumeIsCutTo31Characters)
     EXPECT_TRUE(logged("szCmd=[/bin/rm -rf " + cut + "/upd@te/b@ckup]")) << dump();
 }
 
-TEST_F(Scenario, OverLongProgramDirectoryIsCutNotOverrun)
+TEST_F(UpdaterCommandLine, OverLongProgramDirectoryIsCutNotOverrun)
 {
     std::string dir;
     for (int i = 0; i < 5; ++i) {

@@ -13,11 +13,11 @@ struct UptimeCase {
     int code;
 };
 
-class UptimeScenario : public UpdaterScenario, public ::testing::WithParamInterface<UptimeCase> {};
+class UpdaterUptime : public UpdaterScenario, public ::testing::WithParamInterface<UptimeCase> {};
 
 // Old builds up to 350 reserve no MTD buffer; a normal-class model with /initrd must then
 // have been rebooted shortly before.
-TEST_P(UptimeScenario, OldBuildNeedsFreshBoot)
+TEST_P(UpdaterUptime, OldBuildNeedsFreshBoot)
 {
     const UptimeCase &c = GetParam();
     appliance.release.buildnumber = "300";
@@ -40,7 +40,7 @@ TEST_P(UptimeScenario, OldBuildNeedsFreshBoot)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, UptimeScenario,
+INSTANTIATE_TEST_SUITE_P(Systems, UpdaterUptime,
                          ::testing::Values(UptimeCase{"up_300", 300, false, true, 0},
                                            UptimeCase{"up_301", 301, false, true, 24},
                                            UptimeCase{"junior_up_301", 301, true, true, 0},
@@ -81,7 +81,7 @@ TEST_F(UpdaterScenario, KernelWithoutBufferCallCarriesOn)
     EXPECT_EQ(message(), "");
 }
 
-class MtuScenario : public UpdaterScenario {
+class UpdaterMtu : public UpdaterScenario {
 public:
     void SetUp() override
     {
@@ -97,7 +97,7 @@ public:
     std::vector<std::string> mtu_changes() const
     {
         std::vector<std::string> changes;
-        for (const std::string &line : sim_journal(const_cast<MtuScenario *>(this)->sb())) {
+        for (const std::string &line : sim_journal(const_cast<UpdaterMtu *>(this)->sb())) {
             if (line.starts_with("net-set-mtu")) {
                 changes.push_back(line);
             }
@@ -106,7 +106,7 @@ public:
     }
 };
 
-TEST_F(MtuScenario, GigabitEth0RunsAt1500AndGetsItsMtuBack)
+TEST_F(UpdaterMtu, GigabitEth0RunsAt1500AndGetsItsMtuBack)
 {
     run();
     EXPECT_EQ(result.status, 0) << dump();
@@ -115,7 +115,7 @@ TEST_F(MtuScenario, GigabitEth0RunsAt1500AndGetsItsMtuBack)
     EXPECT_NE(sb().read("/etc/kivoinfo.conf").find("eth0_mtu=\"9000\""), std::string::npos);
 }
 
-TEST_F(MtuScenario, NotForcedWhenTheAnalysisRefuses)
+TEST_F(UpdaterMtu, NotForcedWhenTheAnalysisRefuses)
 {
     package.release.buildnumber = "400";
     run();
@@ -123,7 +123,7 @@ TEST_F(MtuScenario, NotForcedWhenTheAnalysisRefuses)
     EXPECT_TRUE(mtu_changes().empty()) << dump();
 }
 
-TEST_F(MtuScenario, RestoredAfterFailureOnceForced)
+TEST_F(UpdaterMtu, RestoredAfterFailureOnceForced)
 {
     flash.state_extra.push_back("fault fail op=mtd-buffer target=- nth=1 errno=16");
     run();
@@ -132,7 +132,7 @@ TEST_F(MtuScenario, RestoredAfterFailureOnceForced)
         << dump();
 }
 
-TEST_F(MtuScenario, LeftAloneWhenAlready1500)
+TEST_F(UpdaterMtu, LeftAloneWhenAlready1500)
 {
     set_key(appliance.info, "eth0_mtu", "1500");
     run();
@@ -140,7 +140,7 @@ TEST_F(MtuScenario, LeftAloneWhenAlready1500)
     EXPECT_TRUE(mtu_changes().empty()) << dump();
 }
 
-TEST_F(MtuScenario, LeftAloneWithoutMtuSupport)
+TEST_F(UpdaterMtu, LeftAloneWithoutMtuSupport)
 {
     appliance.defaults_info = {{"supportMTU", "no"}};
     run();
