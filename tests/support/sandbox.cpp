@@ -111,22 +111,6 @@ void remove_scenario(const fs::path& dir) {
     fs::remove_all(dir, ec);
 }
 
-}  // namespace
-
-void Sandbox::remove_abandoned_scenarios() {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(scenario_base(), ec)) {
-        std::string name = entry.path().filename();
-        if (name.rfind(kScenarioPrefix, 0) != 0) continue;
-        long pid = std::strtol(name.c_str() + kScenarioPrefix.size(), nullptr, 10);
-        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        if (fs::exists(entry.path() / kKeepMark, ec)) continue;
-        remove_scenario(entry.path());
-    }
-}
-
-namespace {
-
 bool is_whiteout(const struct stat& st) {
     return S_ISCHR(st.st_mode) && st.st_rdev == makedev(0, 0);
 }
@@ -172,7 +156,32 @@ bool is_private_area(const std::vector<std::string>& parts) {
     return !parts.empty() && (parts[0] == "dev" || parts[0] == "proc" || parts[0] == "sys");
 }
 
+// Makes one directory of the tree. In place of a whiteout it is opaque, as the overlay makes it,
+// so the host's deleted directory does not show through again.
+void make_tree_dir(const fs::path& target, mode_t mode) {
+    struct stat st {};
+    bool replaces_whiteout = ::lstat(target.c_str(), &st) == 0 && is_whiteout(st);
+    if (replaces_whiteout) ::unlink(target.c_str());
+    if (::mkdir(target.c_str(), mode) != 0 && errno != EEXIST) throw_errno("mkdir", target.native());
+    ::chmod(target.c_str(), mode);
+    if (replaces_whiteout && ::setxattr(target.c_str(), opaque_attribute(), "y", 1, 0) != 0) {
+        throw_errno("mark opaque", target.native());
+    }
+}
+
 }  // namespace
+
+void Sandbox::remove_abandoned_scenarios() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(scenario_base(), ec)) {
+        std::string name = entry.path().filename();
+        if (name.rfind(kScenarioPrefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + kScenarioPrefix.size(), nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (fs::exists(entry.path() / kKeepMark, ec)) continue;
+        remove_scenario(entry.path());
+    }
+}
 
 // What an appliance path is, seen through the overlay (upper tree first, then the host).
 struct Sandbox::View {
@@ -321,23 +330,6 @@ std::vector<std::string> Sandbox::resolve(std::string_view path, bool follow_las
 
 // Makes the directories above parts exist in the tree, taking each one's mode and owner from
 // the host's directory when there is one, so the merged directory looks as before.
-namespace {
-
-// Makes one directory of the tree. In place of a whiteout it is opaque, as the overlay makes it,
-// so the host's deleted directory does not show through again.
-void make_tree_dir(const fs::path& target, mode_t mode) {
-    struct stat st {};
-    bool replaces_whiteout = ::lstat(target.c_str(), &st) == 0 && is_whiteout(st);
-    if (replaces_whiteout) ::unlink(target.c_str());
-    if (::mkdir(target.c_str(), mode) != 0 && errno != EEXIST) throw_errno("mkdir", target.native());
-    ::chmod(target.c_str(), mode);
-    if (replaces_whiteout && ::setxattr(target.c_str(), opaque_attribute(), "y", 1, 0) != 0) {
-        throw_errno("mark opaque", target.native());
-    }
-}
-
-}  // namespace
-
 // Makes the directories above parts exist in the tree, taking each one's mode and owner from
 // the host's directory when there is one, so the merged directory looks as before.
 void Sandbox::make_parents(const std::vector<std::string>& parts) {
