@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -80,10 +81,11 @@ std::vector<FlashPartition> partitions(const std::vector<std::pair<const char*, 
 
 std::string pattern(std::string_view seed, std::size_t length) {
     std::string out;
-    out.reserve(length + 64);
-    for (size_t offset = 0; out.size() < length;) {
-        out += std::string(seed) + " @" + std::to_string(offset) + "\n";
-        offset = out.size();
+    out.reserve(length + seed.size() + 24);
+    char number[24];
+    while (out.size() < length) {
+        auto end = std::to_chars(number, number + sizeof number, out.size()).ptr;
+        out.append(seed).append(" @").append(number, end).push_back('\n');
     }
     out.resize(length);
     return out;
