@@ -118,8 +118,9 @@ public:
     void remove(std::string_view path);  // hides the host's file too (overlay whiteout)
     mode_t mode(std::string_view path) const;  // permission bits; 0 if absent
 
-    // Runs argv[0] (an appliance path, or a host path outside the appliance tree such as a
-    // freshly built program) inside the sandbox.
+    // Runs argv[0] inside the sandbox: an appliance path (absolute, or relative to options.cwd;
+    // there is no PATH search), or an absolute host path that the appliance tree does not show,
+    // such as a freshly built program under the host's /tmp.
     RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
     // Forks, enters the sandbox in the child and runs fn there; status is fn's result (or 1 when
