@@ -1,4 +1,7 @@
 // vgsmith's command line: which job runs, the usage text and the exit values.
+#include <fstream>
+#include <iterator>
+
 #include "vgsmith_scenario.h"
 
 namespace vgsmith_test {
@@ -73,6 +76,19 @@ TEST_F(VgsmithCli, LaterDashNReplacesTheEarlierArgument)
     // argc 5: usage, whatever the arguments.
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, kUsage);
+}
+
+TEST_F(VgsmithCli, ClosedStandardStreams)
+{
+    // The tools' output still reaches the tool, not some stray descriptor.
+    sb_->fake_tool("/sbin/vgs", storalis::test::tool_script(
+                                    "if [ \"$3\" = vg_name,vg_uuid ]; then echo '  vg3|u3'; else echo '  /dev/md5'; fi\n"));
+    // A copy inside the appliance tree, so the shell can start it there.
+    std::ifstream program(VGSMITH_PATH, std::ios::binary);
+    sb_->write("/usr/bin/vgsmith", std::string(std::istreambuf_iterator<char>(program), {}), 0755);
+    RunResult r = sb_->run({"/bin/sh", "-c", "exec /usr/bin/vgsmith -D <&- >&- 2>&-"});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_THAT(Sections(sb_->read("/etc/lvm.conf")), testing::ElementsAre("/dev/vg3"));
 }
 
 } // namespace
