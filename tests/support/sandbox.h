@@ -90,6 +90,7 @@ struct FakeTool {
     ToolReply reply;
     std::vector<ToolReply> per_call;
     std::string shell;
+    bool record_stdin = false;  // keep what each call reads on stdin (read to its end first)
 };
 // Shorthands: always the same answer; a snippet; answers per call, then `after`.
 FakeTool tool_answer(std::string out, int exit_code = 0, std::string err = "");
@@ -139,6 +140,8 @@ public:
     // Fake external tools at fixed appliance paths ("/sbin/pvs").
     void fake_tool(std::string_view path, const FakeTool& tool = {});
     std::vector<std::vector<std::string>> tool_calls(std::string_view path) const;
+    // What call n (from 1) of a tool with record_stdin read on its standard input.
+    std::string tool_stdin(std::string_view path, int call) const;
 
     // Why sandboxes cannot be made in this test program (checked once before the tests), or null.
     static const char* setup_problem();

@@ -34,6 +34,7 @@ echo "$CALL" > "$J.count"
     for a in "$@"; do printf '%s:%s\n' "${#a}" "$a"; done
 } >> "$J.calls"
 export CALL
+if [ -f "$J.stdin" ]; then /bin/cat > "$J.$CALL.in"; fi
 if [ -f "$J.sh" ]; then . "$J.sh"; exit $?; fi
 R="$J.$CALL"
 [ -f "$R.rc" ] || R="$J.default"
@@ -75,17 +76,23 @@ void Sandbox::fake_tool(std::string_view path, const FakeTool& tool) {
     std::string script(kScript);
     script.replace(script.find("@JOURNAL@"), 9, base);
     write(path, script, 0755);
-    for (const char* suffix : {".count", ".calls", ".sh"}) {
+    for (const char* suffix : {".count", ".calls", ".sh", ".stdin"}) {
         if (exists(base + suffix)) remove(base + suffix);
     }
     for (int n = 1; exists(base + "." + std::to_string(n) + ".rc"); ++n) {
         for (const char* suffix : {".out", ".err", ".rc"}) remove(base + "." + std::to_string(n) + suffix);
     }
+    for (int n = 1; exists(base + "." + std::to_string(n) + ".in"); ++n) remove(base + "." + std::to_string(n) + ".in");
     write_reply(*this, base + ".default", tool.reply);
     for (size_t i = 0; i < tool.per_call.size(); ++i) {
         write_reply(*this, base + "." + std::to_string(i + 1), tool.per_call[i]);
     }
     if (!tool.shell.empty()) write(base + ".sh", tool.shell);
+    if (tool.record_stdin) write(base + ".stdin", "");
+}
+
+std::string Sandbox::tool_stdin(std::string_view path, int call) const {
+    return read_if(journal_base(path) + "." + std::to_string(call) + ".in").value_or("");
 }
 
 std::vector<std::vector<std::string>> Sandbox::tool_calls(std::string_view path) const {

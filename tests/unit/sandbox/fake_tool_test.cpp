@@ -73,6 +73,19 @@ TEST(FakeTool, ReinstallingStartsAFreshJournal) {
     EXPECT_EQ(sb.tool_calls("/sbin/vgs"), (Calls{{"two"}}));
 }
 
+TEST(FakeTool, RecordsStdinWhenAsked) {
+    Sandbox sb;
+    FakeTool tool = storalis::test::tool_answer("done\n");
+    tool.record_stdin = true;
+    sb.fake_tool("/usr/bin/psql", tool);
+    auto r = sb.run({"/bin/sh", "-c", "printf 'SELECT 1;\\n' | psql -U admin; psql </dev/null"});
+    ASSERT_TRUE(r.ok()) << r;
+    EXPECT_EQ(r.out, "done\ndone\n");
+    EXPECT_EQ(sb.tool_stdin("/usr/bin/psql", 1), "SELECT 1;\n");
+    EXPECT_EQ(sb.tool_stdin("/usr/bin/psql", 2), "");
+    EXPECT_EQ(sb.tool_calls("/usr/bin/psql"), (Calls{{"-U", "admin"}, {}}));
+}
+
 TEST(FakeTool, UncalledToolHasNoCalls) {
     Sandbox sb;
     sb.fake_tool("/sbin/lvcreate");
