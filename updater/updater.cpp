@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <sdk/conf.h>
@@ -378,7 +379,13 @@ extern "C" int UPDTMain(int argc, char *argv[])
     int code = EnterWorkDir(argc > 0 && argv[0] != nullptr ? argv[0] : "");
     if (code == UPDT_OK) {
         SetProgress('A', 10);
-        code = UpdateSystem(run);
+        try {
+            code = UpdateSystem(run);
+        } catch (const std::bad_alloc &) {
+            SLIB_ERR(ERR_OUT_OF_MEMORY);
+            MAIN_LOG("malloc fail, errno = %d", ENOMEM);
+            code = UPDT_ERR_NO_SPACE;
+        }
     }
     ReleaseKernel();
     run.listing.reset();
