@@ -105,7 +105,7 @@ auto WithAddress(Ptr &owner, Call &&call)
     return result;
 }
 
-// Items of a string list, for range loops.
+// Number of items of a string list (0 for none).
 inline int ListCount(const SLIBSTRLIST *list) { return list ? static_cast<int>(list->count) : 0; }
 
 int VgSbListPush(LVMVgSbList **head, LVMVgSb *record);

@@ -51,12 +51,11 @@ extern "C" int LVMVgInfoGet(const char *file, const char *vg_name, LVMVgInfo **o
         SLIB_ERR(ERR_QUERY_FAILED);
         return -1;
     }
-    SLIBSTRHASH *raw_hash = SLIBSzHashAlloc(1024);
-    if (!raw_hash) {
+    vgsmith::HashPtr hash(SLIBSzHashAlloc(1024));
+    if (!hash) {
         SLIB_ERR(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    vgsmith::HashPtr hash(raw_hash);
     int entries = vgsmith::WithAddress(hash, [&](SLIBSTRHASH **pp) { return SLIBFileGetSection(file, vg_name, pp); });
     if (entries < 0) {
         SLIB_ERR(ERR_QUERY_FAILED);
