@@ -30,6 +30,7 @@
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <string_view>
 
 #include "sandbox.h"
 #include "sandbox_internal.h"
@@ -95,6 +96,20 @@ void merge(const fs::path& dest, const fs::path& fake, const fs::path& real,
     }
 }
 
+// Processes started after set-up get no entry from merge(), yet tools such as LeakSanitizer open
+// /proc/<own pid>/... by number. Pids of the fresh pid namespace count up from 1, so links made in
+// advance for the first few thousand cover every process of a scenario.
+void link_future_pids(const fs::path& dest, const std::string& real_path) {
+    constexpr int kPidLinks = 4096;
+    for (int pid = 1; pid <= kPidLinks; ++pid) {
+        std::string name = std::to_string(pid);
+        std::string link = real_path + "/" + name;
+        // Existing entries (faked or linked by merge) stay as they are.
+        if (::symlink(link.c_str(), (dest / name).c_str()) != 0)
+            must(errno == EEXIST, "symlink " + link);
+    }
+}
+
 // /proc or /sys: a tmpfs with the scenario's fake files over a real one at <mount>/.host.
 void mount_pseudo(const fs::path& mount_point, const fs::path& fake, const char* fstype,
                   const std::string& appliance_path) {
@@ -112,6 +127,7 @@ void mount_pseudo(const fs::path& mount_point, const fs::path& fake, const char*
              "mount " + appliance_path);
     }
     merge(mount_point, fake, real, appliance_path + "/.host");
+    if (std::string_view(fstype) == "proc") link_future_pids(mount_point, appliance_path + "/.host");
 }
 
 void loopback_up() {
