@@ -1,40 +1,8 @@
-#include <netinet/in.h>
-#include <sys/ioctl.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <sdk/kernel.h>
 
-#include "port.h"
-#include "sim.h"
+#include "net_get_ipv4.h"
 
 int KernelNetGetNetmask(const char *ifname, uint32_t *netmask)
 {
-    if (!netmask) {
-        errno = EFAULT;
-        return -1;
-    }
-#ifdef STORALIS_SIMULATOR
-    if (ksim::active()) {
-        uint32_t reply = 0;
-        long result = ksim::run_net("net-get-netmask", ifname, "", [&](ksim::Session &, ksim::NetIf &net) {
-            if (!net.has_netmask)
-                return ksim::fail_with(EADDRNOTAVAIL);
-            reply = net.netmask;
-            return 0L;
-        });
-        if (result == 0)
-            *netmask = reply;
-        return static_cast<int>(result);
-    }
-#endif
-    struct ifreq ifr {};
-    ifr.ifr_addr.sa_family = AF_INET;
-    if (kport::net_ioctl(ifname, SIOCGIFNETMASK, &ifr) != 0)
-        return -1;
-    struct sockaddr_in in {};
-    std::memcpy(&in, &ifr.ifr_netmask, sizeof in);
-    *netmask = in.sin_addr.s_addr;
-    return 0;
+    return kport::net_get_ipv4(ifname, kport::Ipv4Field::Netmask, netmask);
 }
