@@ -1,9 +1,9 @@
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <sdk/error.h>
 #include <sdk/strutil.h>
+
+#include "str_split.h"
 
 extern "C" int SLIBStrSep(const char *text, const char *delimiters, SLIBSTRLIST **out)
 {
@@ -11,17 +11,5 @@ extern "C" int SLIBStrSep(const char *text, const char *delimiters, SLIBSTRLIST 
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<char, decltype(&free)> copy(strdup(text), &free);
-    if (!copy) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    int tokens = 0;
-    char *cursor = copy.get();
-    while (char *token = strsep(&cursor, delimiters)) {
-        if (SLIBSzListPush(out, token) < 0)
-            return -1;
-        ++tokens;
-    }
-    return tokens;
+    return slib::str::push_tokens(text, delimiters, out, strsep, SLIB_SOURCE, __LINE__);
 }

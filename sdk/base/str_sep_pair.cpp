@@ -1,9 +1,9 @@
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <sdk/error.h>
 #include <sdk/strutil.h>
+
+#include "str_split.h"
 
 extern "C" int SLIBStrSepPair(const char *text, SLIBSTRLIST **out)
 {
@@ -11,11 +11,9 @@ extern "C" int SLIBStrSepPair(const char *text, SLIBSTRLIST **out)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<char, decltype(&free)> copy(strdup(text), &free);
-    if (!copy) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
+    const slib::str::OwnedText copy = slib::str::copy_text(text, SLIB_SOURCE, __LINE__);
+    if (!copy)
         return -1;
-    }
     char *value = strchr(copy.get(), '=');
     if (value)
         *value++ = '\0';
