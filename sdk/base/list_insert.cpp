@@ -41,12 +41,8 @@ extern "C" int SLIBSzListInsert(SLIBSTRLIST **pp, int index, const char *s)
         return -1;
     }
     try {
-        // A text from this very list would move with the block when it doubles.
         std::string own_copy;
-        if (slib::strlist::inside(*pp, s)) {
-            own_copy = s;
-            s = own_copy.c_str();
-        }
+        s = slib::strlist::stable_text(*pp, s, own_copy);
         const size_t length = strlen(s);
         const uint32_t at = insertion_index(*pp, s, index);
         const uint32_t count = (*pp)->count;

@@ -29,10 +29,7 @@ extern "C" int SLIBSzListSet(SLIBSTRLIST **pp, int index, const char *s)
     }
     try {
         std::string own_copy;
-        if (slib::strlist::inside(*pp, s)) {
-            own_copy = s;
-            s = own_copy.c_str();
-        }
+        s = slib::strlist::stable_text(*pp, s, own_copy);
         const auto at = static_cast<uint32_t>(index);
         const size_t length = strlen(s);
         char *old = slib::strlist::text_at(*pp, (*pp)->items[at]);

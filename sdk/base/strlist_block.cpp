@@ -135,4 +135,12 @@ bool inside(const SLIBSTRLIST *list, const char *text)
     return !before(text, begin) && before(text, begin + list->size);
 }
 
+const char *stable_text(const SLIBSTRLIST *list, const char *text, std::string &own_copy)
+{
+    if (!inside(list, text))
+        return text;
+    own_copy = text;
+    return own_copy.c_str();
+}
+
 } // namespace slib::strlist

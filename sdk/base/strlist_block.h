@@ -87,6 +87,10 @@ uint32_t store(SLIBSTRLIST *list, const char *text, size_t length);
 /* True when text lies inside the list's block (it would move with the block). */
 bool inside(const SLIBSTRLIST *list, const char *text);
 
+/* text itself, or a copy kept in own_copy when it lies inside the list's
+ * block and would move with the block when it grows. */
+const char *stable_text(const SLIBSTRLIST *list, const char *text, std::string &own_copy);
+
 } // namespace slib::strlist
 
 #endif
