@@ -7,23 +7,12 @@
 
 extern "C" int KIVOMTDErasePartition(const char *device)
 {
-    if (device == nullptr) {
-        SLIB_LOG_FN(LOG_ERR, "parameter error");
-        SLIB_ERR(ERR_BAD_PARAMETER);
-        return -1;
-    }
+    if (device == nullptr)
+        return mtd::parameter_error(MTD_SITE);
     const mtd::Device mtd_dev(device, O_RDWR);
-    if (!mtd_dev.is_open()) {
-        SLIB_LOG_FN(LOG_ERR, "fail to open mtd device %s, errno = %d", device, errno);
-        SLIB_ERR(ERR_OPEN_FAILED);
-        return -1;
-    }
     KIVO_MTD_INFO info{};
-    if (KernelMtdGetInfo(mtd_dev.fd(), &info) != 0) {
-        SLIB_LOG_FN(LOG_ERR, "Could not get MTD device info for %s, errno = %d", device, errno);
-        SLIB_ERR(ERR_SYSTEM);
+    if (!mtd::opened_for_write(mtd_dev, device, MTD_SITE) || !mtd::read_info(mtd_dev, device, info, MTD_SITE))
         return -1;
-    }
     if (KernelMtdErase(mtd_dev.fd(), 0, info.size) != 0) {
         SLIBLog(LOG_ERR, "Could not erase MTD device: %s, errno = %d\n", device, errno);
         SLIB_ERR(ERR_SYSTEM);

@@ -8,11 +8,8 @@
 
 extern "C" int KIVOMTDGetDeviceInfo(const char *device, void *buffer, int length)
 {
-    if (device == nullptr || buffer == nullptr || length < int(sizeof(KIVO_MTD_INFO))) {
-        SLIB_LOG_FN(LOG_ERR, "parameter error");
-        SLIB_ERR(ERR_BAD_PARAMETER);
-        return -1;
-    }
+    if (device == nullptr || buffer == nullptr || length < int(sizeof(KIVO_MTD_INFO)))
+        return mtd::parameter_error(MTD_SITE);
     memset(buffer, 0, size_t(length));
     const mtd::Device mtd_dev(device, O_RDONLY);
     if (!mtd_dev.is_open()) {

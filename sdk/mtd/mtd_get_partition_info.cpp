@@ -31,11 +31,8 @@ bool read_record(int fd, unsigned char (&record)[KIVO_FIS_RECORD_SIZE])
 
 extern "C" int KIVOMTDGetPartitionInfo(const char *device, void *buffer, int size, int *out_size)
 {
-    if (device == nullptr || out_size == nullptr || (buffer != nullptr && size <= 0)) {
-        SLIB_LOG_FN(LOG_ERR, "parameter error");
-        SLIB_ERR(ERR_BAD_PARAMETER);
-        return -1;
-    }
+    if (device == nullptr || out_size == nullptr || (buffer != nullptr && size <= 0))
+        return mtd::parameter_error(MTD_SITE);
     const mtd::Device mtd_dev(device, O_RDONLY);
     if (!mtd_dev.is_open()) {
         SLIB_LOG_FN(LOG_ERR, "fail to open mtd device, errno = %d", errno);

@@ -7,17 +7,11 @@
 
 extern "C" int KIVOMTDModifyPartitionSize(const char *device, uint32_t address, uint32_t length)
 {
-    if (device == nullptr) {
-        SLIB_LOG_FN(LOG_ERR, "parameter error");
-        SLIB_ERR(ERR_BAD_PARAMETER);
-        return -1;
-    }
+    if (device == nullptr)
+        return mtd::parameter_error(MTD_SITE);
     const mtd::Device mtd_dev(device, O_RDWR);
-    if (!mtd_dev.is_open()) {
-        SLIB_LOG_FN(LOG_ERR, "fail to open mtd device %s, errno = %d", device, errno);
-        SLIB_ERR(ERR_OPEN_FAILED);
+    if (!mtd::opened_for_write(mtd_dev, device, MTD_SITE))
         return -1;
-    }
     if (KernelMtdModifyPartitionSize(mtd_dev.fd(), address, length) != 0) {
         SLIBLog(LOG_ERR, "Failed to set the mtd info of %s by ioctl, errno = %d\n", device, errno);
         SLIB_ERR(ERR_SYSTEM);
