@@ -19,6 +19,11 @@ SLIB_HIDDEN int disk_index(const char *member_path) noexcept;
  * holds the word exactly. */
 SLIB_HIDDEN bool has_word(std::string_view list, std::string_view word) noexcept;
 
+/* Sets the error of a failed md request as the caller's own (source file and
+ * line): ERR_NO_DEVICE for ENODEV, else ERR_SYSTEM after the debug line
+ * "Failed to ioctl for <subject>, errno=%m". Always -1. */
+SLIB_HIDDEN int md_request_failed(const char *subject, const char *file, int line) noexcept;
+
 /* Closes a descriptor on every path out of a scope. */
 class SLIB_HIDDEN Fd {
 public:

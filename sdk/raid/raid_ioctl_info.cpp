@@ -2,7 +2,8 @@
 #include <sdk/kernel.h>
 #include <sdk/raid.h>
 
-#include <cerrno>
+#include "raid_internal.h"
+
 #include <cstring>
 
 static_assert(sizeof(mdu_array_info_t) == sizeof(KernelMdArrayInfo), "md array information is 72 bytes");
@@ -14,15 +15,8 @@ extern "C" int KIVORaidIoctlInfo(int fd, mdu_array_info_t *out)
         return -1;
     }
     KernelMdArrayInfo info{};
-    if (KernelMdGetArrayInfo(fd, &info) < 0) {
-        if (errno == ENODEV) {
-            SLIB_ERR(ERR_NO_DEVICE);
-            return -1;
-        }
-        SLIB_LOG_AT(LOG_DEBUG, "Failed to ioctl for raid status, errno=%m");
-        SLIB_ERR(ERR_SYSTEM);
-        return -1;
-    }
+    if (KernelMdGetArrayInfo(fd, &info) < 0)
+        return slib::raid::md_request_failed("raid status", SLIB_SOURCE, __LINE__);
     std::memcpy(out, &info, sizeof(*out));
     return 0;
 }

@@ -2,7 +2,7 @@
 #include <sdk/kernel.h>
 #include <sdk/raid.h>
 
-#include <cerrno>
+#include "raid_internal.h"
 
 extern "C" int KIVORaidIoctlSize(int fd, uint64_t *out)
 {
@@ -11,15 +11,8 @@ extern "C" int KIVORaidIoctlSize(int fd, uint64_t *out)
         return -1;
     }
     uint64_t bytes = 0;
-    if (KernelBlkGetSize64(fd, &bytes) < 0) {
-        if (errno == ENODEV) {
-            SLIB_ERR(ERR_NO_DEVICE);
-            return -1;
-        }
-        SLIB_LOG_AT(LOG_DEBUG, "Failed to ioctl for raid status, errno=%m");
-        SLIB_ERR(ERR_SYSTEM);
-        return -1;
-    }
+    if (KernelBlkGetSize64(fd, &bytes) < 0)
+        return slib::raid::md_request_failed("raid status", SLIB_SOURCE, __LINE__);
     *out = bytes;
     return 0;
 }

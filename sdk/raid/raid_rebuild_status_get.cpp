@@ -2,7 +2,7 @@
 #include <sdk/kernel.h>
 #include <sdk/raid.h>
 
-#include <cerrno>
+#include "raid_internal.h"
 
 extern "C" int KIVORaidRebuildStatusGet(int fd, KIVO_RAID_SYNC *out)
 {
@@ -11,15 +11,8 @@ extern "C" int KIVORaidRebuildStatusGet(int fd, KIVO_RAID_SYNC *out)
         return -1;
     }
     KernelMdSyncStatus status{};
-    if (KernelMdGetSyncStatus(fd, &status) < 0) {
-        if (errno == ENODEV) {
-            SLIB_ERR(ERR_NO_DEVICE);
-            return -1;
-        }
-        SLIB_LOG_AT(LOG_DEBUG, "Failed to ioctl for sync status, errno=%m");
-        SLIB_ERR(ERR_SYSTEM);
-        return -1;
-    }
+    if (KernelMdGetSyncStatus(fd, &status) < 0)
+        return slib::raid::md_request_failed("sync status", SLIB_SOURCE, __LINE__);
     *out = KIVO_RAID_SYNC{};
     if (!status.active) {
         out->state = KIVO_RAID_SYNC_NONE;
