@@ -156,6 +156,31 @@ template <class Body> int guarded(Body &&body) noexcept
     }
 }
 
+/* Opens path for reading; NULL with 0x0900 set when it cannot be opened. */
+SLIB_HIDDEN File open_for_reading(const char *path);
+
+/* Fills *out from the lines of path with read(in, out): the count, or -1. A
+ * record allocated here because *out was NULL is freed again on failure. */
+template <class Record, class Read>
+int read_file_into(const char *path, Record **out, Record *(*alloc)(int), void (*release)(Record *),
+                   Read &&read) noexcept
+{
+    return guarded([&] {
+        File in = open_for_reading(path);
+        if (!in)
+            return -1;
+        const bool allocated = *out == nullptr;
+        if (allocated && (*out = alloc(0)) == nullptr)
+            return -1;
+        const int count = read(in.get(), out);
+        if (count < 0 && allocated) {
+            release(*out);
+            *out = nullptr;
+        }
+        return count;
+    });
+}
+
 /* Opens path for reading, refusing a directory (0x0900); fstat failure 0x2700. */
 SLIB_HIDDEN int open_regular(const char *path, File &in, struct stat &st);
 

@@ -47,20 +47,5 @@ extern "C" int SLIBFileEnumSection(const char *path, SLIBSTRLIST **out)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
-        File in(std::fopen(path, "re"));
-        if (!in) {
-            SLIB_ERR(ERR_OPEN_FAILED);
-            return -1;
-        }
-        bool allocated = *out == nullptr;
-        if (allocated && (*out = PslSLIBSzListAlloc(0)) == nullptr)
-            return -1;
-        int count = read_names(in.get(), out);
-        if (count < 0 && allocated) {
-            SLIBSzListFree(*out);
-            *out = nullptr;
-        }
-        return count;
-    });
+    return read_file_into(path, out, PslSLIBSzListAlloc, SLIBSzListFree, read_names);
 }

@@ -71,20 +71,7 @@ extern "C" int SLIBFileGetKeys(const char *path, SLIBSTRLIST *wanted, SLIBSTRHAS
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
-        File in(std::fopen(path, "re"));
-        if (!in) {
-            SLIB_ERR(ERR_OPEN_FAILED);
-            return -1;
-        }
-        bool allocated = *out == nullptr;
-        if (allocated && (*out = SLIBSzHashAlloc(0)) == nullptr)
-            return -1;
-        int count = read_keys(in.get(), wanted, out, separator);
-        if (count < 0 && allocated) {
-            SLIBSzHashFree(*out);
-            *out = nullptr;
-        }
-        return count;
+    return read_file_into(path, out, SLIBSzHashAlloc, SLIBSzHashFree, [&](FILE *in, SLIBSTRHASH **hash) {
+        return read_keys(in, wanted, hash, separator);
     });
 }

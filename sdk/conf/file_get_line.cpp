@@ -49,11 +49,7 @@ extern "C" int SLIBFileGetLine(const char *path, const char *pattern, char *buf,
         return -1;
     }
     return guarded([&] {
-        File in(std::fopen(path, "re"));
-        if (!in) {
-            SLIB_ERR(ERR_OPEN_FAILED);
-            return -1;
-        }
-        return copy_matching_line(in.get(), pattern, buf, size, flags);
+        const File in = open_for_reading(path);
+        return in ? copy_matching_line(in.get(), pattern, buf, size, flags) : -1;
     });
 }

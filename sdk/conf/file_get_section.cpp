@@ -38,20 +38,7 @@ extern "C" int SLIBFileGetSection(const char *path, const char *section, SLIBSTR
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
-        File in(std::fopen(path, "re"));
-        if (!in) {
-            SLIB_ERR(ERR_OPEN_FAILED);
-            return -1;
-        }
-        bool allocated = *out == nullptr;
-        if (allocated && (*out = SLIBSzHashAlloc(0)) == nullptr)
-            return -1;
-        int count = read_section(in.get(), section, out);
-        if (count < 0 && allocated) {
-            SLIBSzHashFree(*out);
-            *out = nullptr;
-        }
-        return count;
+    return read_file_into(path, out, SLIBSzHashAlloc, SLIBSzHashFree, [&](FILE *in, SLIBSTRHASH **hash) {
+        return read_section(in, section, hash);
     });
 }

@@ -22,11 +22,9 @@ bool value_of(std::string_view line, std::string_view &value)
 
 int read_key_value(const char *path, std::string_view key, bool last, std::string &value)
 {
-    File in(std::fopen(path, "re"));
-    if (!in) {
-        SLIB_ERR(ERR_OPEN_FAILED);
+    const File in = open_for_reading(path);
+    if (!in)
         return -1;
-    }
     LineReader reader(in.get());
     std::string_view line;
     int found = 0;
