@@ -30,12 +30,9 @@ extern "C" int KIVORaidDiskListGet(const char *path, KIVO_RAID_DISK **out)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    int md = slib::raid::md_number(path);
-    if (md < 0) {
-        SLIB_LOG_AT(LOG_DEBUG, "invalide path %s, errno=%m", path);
-        SLIB_ERR(ERR_MD_PATH);
+    const int md = slib::raid::md_number_of(path, SLIB_SOURCE, __LINE__);
+    if (md < 0)
         return -1;
-    }
     char pattern[64];
     std::snprintf(pattern, sizeof(pattern), "/sys/block/md%d/md/dev-*", md);
 

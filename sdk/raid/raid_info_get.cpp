@@ -66,12 +66,9 @@ extern "C" int KIVORaidInfoGet(const char *path, KIVO_RAID_INFO **out)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    int md = slib::raid::md_number(path);
-    if (md < 0) {
-        SLIB_LOG_AT(LOG_DEBUG, "invalide path %s, errno=%m", path);
-        SLIB_ERR(ERR_MD_PATH);
+    const int md = slib::raid::md_number_of(path, SLIB_SOURCE, __LINE__);
+    if (md < 0)
         return -1;
-    }
     InfoPtr info(static_cast<KIVO_RAID_INFO *>(std::calloc(1, sizeof(KIVO_RAID_INFO))));
     if (!info) {
         SLIB_LOG_AT(LOG_DEBUG, "Failed to calloc, errno=%m");

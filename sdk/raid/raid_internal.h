@@ -10,6 +10,9 @@ namespace slib::raid {
 
 /* N of a path "/dev/mdN" (decimal digits only, nothing after them); -1 otherwise. */
 SLIB_HIDDEN int md_number(const char *path) noexcept;
+/* md_number, but a path without one is logged ("invalide path ...") and
+ * ERR_MD_PATH set as the caller's own (source file and line). */
+SLIB_HIDDEN int md_number_of(const char *path, const char *file, int line) noexcept;
 /* RAID type (KIVO_RAID_TYPE_*) of an md level; 0 for levels without one. */
 SLIB_HIDDEN int type_from_level(int level) noexcept;
 /* Disk index of a member path: "/dev/sd" plus exactly two characters, the
