@@ -177,17 +177,6 @@ int PrepareKernel(Run &run)
     return UPDT_OK;
 }
 
-void LogListing(const FIS_DIR_ENTRY *listing, int records)
-{
-    SLIBLog(LOG_ERR, "number of partitions = [%d]", records);
-    for (int i = 0; i < records; ++i) {
-        char name[sizeof(listing[i].name) + 1] = {};
-        memcpy(name, listing[i].name, sizeof(listing[i].name));
-        SLIBLog(LOG_ERR, "[%s]  0x%08lX  0x%08lX  0x%08lX\n", name, static_cast<unsigned long>(listing[i].flash_base),
-                static_cast<unsigned long>(listing[i].size), static_cast<unsigned long>(listing[i].data_length));
-    }
-}
-
 int ReadListing(Run &run)
 {
     int bytes = 0;
@@ -208,7 +197,7 @@ int ReadListing(Run &run)
         return UPDT_ERR_PART_INFO;
     }
     run.records = records;
-    LogListing(run.listing.get(), records);
+    UPDTLogPartitionListing(run.listing.get(), records);
     return UPDT_OK;
 }
 
@@ -246,19 +235,6 @@ int FlashPartitions(Run &run)
     return UPDT_OK;
 }
 
-void MovePackageArchive()
-{
-    const std::string source = std::string(gszWorkDir) + "/" + UPDT_HDA1_FILE;
-    if (access(source.c_str(), F_OK) != 0) {
-        return;
-    }
-    const std::string target = std::string(gszVolume) + "/" + UPDT_HDA1_TARGET;
-    const char *const argv[] = {"/bin/mv", "-f", source.c_str(), target.c_str(), nullptr};
-    if (UPDTExecuteArgv(argv) != 0) {
-        MAIN_LOG("mv %s to %s/%s fail.", UPDT_HDA1_FILE, gszVolume, UPDT_HDA1_TARGET);
-    }
-}
-
 void MarkNormalShutdown()
 {
     // Fixed commands; their results do not change the outcome of the update.
@@ -270,18 +246,10 @@ void MarkNormalShutdown()
     }
 }
 
-void RemoveBackupDir()
-{
-    const std::string backup = std::string(gszWorkDir) + "/" + UPDT_BACKUP_DIR;
-    SLIBLog(LOG_ERR, "szCmd=[%s]", ("/bin/rm -rf " + backup).c_str());
-    const char *const argv[] = {"/bin/rm", "-rf", backup.c_str(), nullptr};
-    (void)UPDTExecuteArgv(argv);
-}
-
 void FinishFlash(Run &run, int code)
 {
     if (code == UPDT_OK) {
-        MovePackageArchive();
+        UPDTMovePackageArchive("main");
         MarkNormalShutdown();
         SetProgress('R', 0);
         SLIBLog(LOG_ERR, "%s", UPDT_MSG_COMPLETED);
@@ -296,7 +264,7 @@ void FinishFlash(Run &run, int code)
     } else {
         return;
     }
-    RemoveBackupDir();
+    UPDTRemoveBackupDir();
 }
 
 int UpdateSystem(Run &run)

@@ -137,6 +137,13 @@ int UPDTIsMSysLayout(void);
 void UPDTPrintBanner(void);
 /* Returns to the starting directory fd: code, or 2 when that fails. */
 int UPDTReturnToStart(int fd, int code);
+/* Logs the partition count and one line per FIS record of the listing. */
+void UPDTLogPartitionListing(const FIS_DIR_ENTRY *listing, int records);
+/* Moves "hda1.tgz" of the working directory, when there, to the volume as
+ * "KivoUpgrade.tar.gz"; a failure is logged under caller's name. */
+void UPDTMovePackageArchive(const char *caller);
+/* Removes the "b@ckup" directory of the working directory (result ignored). */
+void UPDTRemoveBackupDir(void);
 
 /* ---- Progress, messages, update log ---- */
 /* Writes "%c:%d:      " over the start of the progress file; 0, -1, -2, -3. */
