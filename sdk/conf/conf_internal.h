@@ -35,6 +35,9 @@ public:
     bool next(std::string_view &line) noexcept;
     /* True when reading stopped for any reason other than end of file. */
     bool failed() const noexcept { return failed_; }
+    /* What a reader that went through its file returns: result, or -1 with
+     * 0x0A00 set when reading stopped on an error. */
+    int finish(int result) const noexcept;
 
 private:
     FILE *in_;
@@ -178,6 +181,17 @@ int read_file_into(const char *path, Record **out, Record *(*alloc)(int), void (
             *out = nullptr;
         }
         return count;
+    });
+}
+
+/* Runs body(rewrite) on a rewrite of path opened for it. */
+template <class Body> int with_rewrite(const char *path, Body &&body) noexcept
+{
+    return guarded([&] {
+        Rewrite rewrite;
+        if (rewrite.open(path) != 0)
+            return -1;
+        return body(rewrite);
     });
 }
 

@@ -20,11 +20,7 @@ int find_section(FILE *in, std::string_view section, bool &last_open)
             return 1;
         last_open = line.back() != '\n';
     }
-    if (reader.failed()) {
-        SLIB_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return 0;
+    return reader.finish(0);
 }
 
 int append_section(FILE *file, const char *section, SLIBSTRHASH *entries, const char *format, bool last_open)

@@ -32,11 +32,7 @@ int read_names(FILE *in, SLIBSTRLIST **out)
     while (reader.next(line))
         if (is_section_header(line) && push_name(line, out) != 0)
             return -1;
-    if (reader.failed()) {
-        SLIB_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return static_cast<int>((*out)->count);
+    return reader.finish(static_cast<int>((*out)->count));
 }
 
 } // namespace

@@ -56,11 +56,7 @@ int read_keys(FILE *in, const SLIBSTRLIST *wanted, SLIBSTRHASH **out, std::strin
         if (SLIBSzHashSetValue(out, key.c_str(), value.c_str()) < 0)
             return -1;
     }
-    if (reader.failed()) {
-        SLIB_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return static_cast<int>((*out)->used);
+    return reader.finish(static_cast<int>((*out)->used));
 }
 
 } // namespace

@@ -23,11 +23,7 @@ int read_section(FILE *in, std::string_view section, SLIBSTRHASH **out)
         if (split_body_line(line, key, value) && SLIBSzHashSetValue(out, key.c_str(), value.c_str()) < 0)
             return -1;
     }
-    if (reader.failed()) {
-        SLIB_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return static_cast<int>((*out)->used);
+    return reader.finish(static_cast<int>((*out)->used));
 }
 
 } // namespace

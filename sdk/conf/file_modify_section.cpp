@@ -35,11 +35,7 @@ int copy_replacing(Rewrite &rewrite, const SectionEdit &edit, bool &found)
         if (rewrite.write(line) != 0)
             return -1;
     }
-    if (reader.failed()) {
-        SLIB_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return 0;
+    return reader.finish(0);
 }
 
 } // namespace
@@ -54,10 +50,7 @@ extern "C" int SLIBFileModifySection(const char *path, const char *section, cons
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
-        Rewrite rewrite;
-        if (rewrite.open(path) != 0)
-            return -1;
+    return with_rewrite(path, [&](Rewrite &rewrite) {
         bool found = false;
         SectionEdit edit{section, name, write_new ? entries : nullptr, format};
         if (copy_replacing(rewrite, edit, found) != 0)

@@ -10,10 +10,7 @@ extern "C" int SLIBFileRemoveKey(const char *path, const char *key)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
-        Rewrite rewrite;
-        if (rewrite.open(path) != 0)
-            return -1;
+    return with_rewrite(path, [&](Rewrite &rewrite) {
         LineReader reader(rewrite.in());
         std::string_view line;
         int removed = 0;

@@ -29,10 +29,7 @@ extern "C" int SLIBFileReplaceSubStr(const char *path, const char *old_text, con
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
-        Rewrite rewrite;
-        if (rewrite.open(path) != 0)
-            return -1;
+    return with_rewrite(path, [&](Rewrite &rewrite) {
         LineReader reader(rewrite.in());
         std::string_view line;
         std::string edited;

@@ -18,11 +18,7 @@ int find_matching_line(FILE *in, const char *pattern, int flags, long &index)
         if (!(flags & SLIB_LINE_LAST))
             break;
     }
-    if (reader.failed()) {
-        SLIB_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return found;
+    return reader.finish(found);
 }
 
 } // namespace slib::conf

@@ -16,4 +16,13 @@ bool LineReader::next(std::string_view &line) noexcept
     return true;
 }
 
+int LineReader::finish(int result) const noexcept
+{
+    if (failed_) {
+        SLIB_ERR(ERR_READ_FAILED);
+        return -1;
+    }
+    return result;
+}
+
 } // namespace slib::conf

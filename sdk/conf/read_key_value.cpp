@@ -39,11 +39,7 @@ int read_key_value(const char *path, std::string_view key, bool last, std::strin
         if (!last)
             break;
     }
-    if (reader.failed()) {
-        SLIB_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return found;
+    return reader.finish(found);
 }
 
 } // namespace slib::conf
