@@ -13,12 +13,6 @@
 
 namespace flash {
 
-Fd::~Fd()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
-
 ssize_t read_full(int fd, void *buffer, size_t size)
 {
     size_t got = 0;

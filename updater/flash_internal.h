@@ -12,6 +12,7 @@
 #include <sdk/error.h>
 
 #include "flash.h"
+#include "updt_raii.h"
 
 /* "<function>(<line>): <text>" for helpers that log on behalf of a public function. */
 #define FLASH_LOG_FN(function, fmt, ...) \
@@ -20,17 +21,7 @@
 namespace flash {
 
 /* Owns one file descriptor; closed when it goes out of scope. */
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd();
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Fd = UpdtFd;
 
 /* Reads until size bytes or end of file; bytes read, or -1. */
 ssize_t read_full(int fd, void *buffer, size_t size);
