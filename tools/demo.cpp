@@ -11,14 +11,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "builders.h"
-#include "sandbox.h"
+#include "sandbox_fixture.h"
 
 namespace {
 
@@ -26,23 +24,6 @@ using namespace storalis::test;
 
 constexpr uint32_t kBlock = 65536;
 constexpr const char *kProgress = "/tmp/update.progress";
-
-// About 16 MiB of flash in 64 KiB erase blocks, partitions in the model table's order.
-FlashSpec appliance_flash()
-{
-    FlashSpec flash;
-    flash.erase_block = kBlock;
-    const std::pair<const char *, uint32_t> layout[] = {
-        {"RedBoot", 4},  {"zImage", 16}, {"rd.gz", 48},         {"AllLib.tgz", 160},
-        {"vendor", 1},   {"kivocfg", 24}, {"RedBoot Config", 1}, {"FIS Directory", 1}};
-    for (const auto &[name, blocks] : layout) {
-        FlashPartition p;
-        p.name = name;
-        p.blocks = blocks;
-        flash.partitions.push_back(p);
-    }
-    return flash;
-}
 
 PackageSpec one_release_newer()
 {
@@ -54,14 +35,6 @@ PackageSpec one_release_newer()
                       {"AllLib.tgz", pattern("AllLib 2.3-500", 8000000)}};
     package.hda1_tgz = "the system partition's archive";
     return package;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 const char *phase_name(char letter)
@@ -148,17 +121,14 @@ int demo(bool rollback)
     }
     Sandbox sb;
     build_appliance(sb, ApplianceSpec{});
-    FlashSpec flash = appliance_flash();
+    FlashSpec flash = full_size_flash(1);
     if (rollback)
         flash.state_extra.push_back("fault corrupt op=write target=/dev/mtd2 nth=1+ offset=0x100");
     build_flash(sb, flash);
     const PackageSpec package = one_release_newer();
     const std::string package_dir = build_package(sb, package);
-    sb.fake_tool("/bin/get_key_value", FakeTool{ToolReply{"no\n", "", 0}, {}, ""});
-    sb.fake_tool("/sbin/sfdisk", FakeTool{ToolReply{"63 4000000 83\n", "", 0}, {}, ""});
-    sb.fake_tool("/bin/mount");
-    sb.fake_tool("/usr/kivo/etc/rc.d/S20pgsql.sh");
-    sb.write(package_dir + "/updater", read_file(UPDATER_PATH), 0755);
+    fake_update_tools(sb);
+    sb.write(package_dir + "/updater", host_file(UPDATER_PATH), 0755);
     const std::string fis = "/dev/mtd" + std::to_string(flash.partitions.size() - 1);
     const std::vector<FisRecord> before = decode_fis_directory(sb.read(fis));
     std::vector<std::string> flash_before;

@@ -9,15 +9,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "builders.h"
 #include "flash_internal.h"
-#include "sandbox.h"
+#include "sandbox_fixture.h"
 #include "updater.h"
 
 extern char **environ;
@@ -39,22 +37,6 @@ struct Rewrite {
 const std::vector<Rewrite> kRewrites = {
     {"RedBoot.msys", 0, 200000}, {"zImage", 1, 1000000}, {"rd.bin", 2, 2500000}, {"AllLib.tgz", 3, 8000000}};
 
-FlashSpec sixteen_mib()
-{
-    FlashSpec flash;
-    flash.erase_block = kBlock;
-    const std::pair<const char *, uint32_t> layout[] = {
-        {"RedBoot", 4}, {"zImage", 16},  {"rd.gz", 48},         {"AllLib.tgz", 160},
-        {"vendor", 1},  {"kivocfg", 24}, {"RedBoot Config", 1}, {"FIS Directory", 2}};
-    for (const auto &[name, blocks] : layout) {
-        FlashPartition p;
-        p.name = name;
-        p.blocks = blocks;
-        flash.partitions.push_back(p);
-    }
-    return flash;
-}
-
 std::map<std::string, std::string> images()
 {
     std::map<std::string, std::string> files;
@@ -70,8 +52,9 @@ std::string image(const Rewrite &r) { return std::string(kWorkDir) + "/" + r.fil
 // copying and comparing, not the simulator's bookkeeping per call.
 void plain_devices(Sandbox &sb)
 {
+    const FlashSpec sixteen_mib = full_size_flash(2);
     for (const Rewrite &r : kRewrites)
-        sb.write(device(r.device), std::string(sixteen_mib().partitions[size_t(r.device)].blocks * kBlock, '\xFF'));
+        sb.write(device(r.device), std::string(sixteen_mib.partitions[size_t(r.device)].blocks * kBlock, '\xFF'));
     PackageSpec package;
     package.images = images();
     build_package(sb, package);
@@ -165,14 +148,6 @@ void measure(benchmark::State &state, const char *name, bool (*phase)())
 void BM_WriteAndVerify(benchmark::State &state) { measure(state, "write+verify", write_and_verify); }
 void BM_DdThenCmp(benchmark::State &state) { measure(state, "dd+cmp", dd_then_cmp); }
 
-std::string host_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A whole update (analysis, backup of 16 MiB, resize-free write and verify, migration) by
 // the real program on the simulated kernel.
 void BM_FullUpdate(benchmark::State &state)
@@ -185,13 +160,11 @@ void BM_FullUpdate(benchmark::State &state)
     for (auto _ : state) {
         Sandbox sb;
         build_appliance(sb, ApplianceSpec{});
-        build_flash(sb, sixteen_mib());
+        build_flash(sb, full_size_flash(2));
         PackageSpec package;
         package.images = images();
         build_package(sb, package);
-        sb.fake_tool("/bin/get_key_value", FakeTool{ToolReply{"no\n", "", 0}, {}, ""});
-        sb.fake_tool("/sbin/sfdisk", FakeTool{ToolReply{"63 4000000 83\n", "", 0}, {}, ""});
-        sb.fake_tool("/bin/mount");
+        fake_update_tools(sb);
         sb.write(std::string(kWorkDir) + "/updater", program, 0755);
         const auto start = std::chrono::steady_clock::now();
         const RunResult result = sb.run({std::string(kWorkDir) + "/updater"});

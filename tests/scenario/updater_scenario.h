@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +16,7 @@
 #include <vector>
 
 #include "builders.h"
-#include "sandbox.h"
+#include "sandbox_fixture.h"
 
 namespace updater_scenario {
 
@@ -29,32 +28,19 @@ inline constexpr const char *kLogFile = "/var/log/kivoupdate.log";
 inline constexpr const char *kPackageDir = "/volume1/upd@te";
 inline constexpr const char *kInstalledUpdater = "/volume1/upd@te/updater";
 
-inline std::string host_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class UpdaterScenario : public ::testing::Test {
+class UpdaterScenario : public SandboxFixture {
 public:
     void SetUp() override
     {
-        if (const char *problem = Sandbox::setup_problem()) {
-            GTEST_SKIP() << "no sandbox: " << problem;
+        SandboxFixture::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        sb_ = std::make_unique<Sandbox>();
         // Defaults every scenario starts from; a test changes what it needs before run().
         flash = normal_flash();
         package.images = model_images(false, 3000);
-        sb().fake_tool("/bin/get_key_value", FakeTool{ToolReply{"no\n", "", 0}, {}, ""});
-        sb().fake_tool("/sbin/sfdisk", FakeTool{ToolReply{"63 4000000 83\n", "", 0}, {}, ""});
-        sb().fake_tool("/bin/mount");
-        sb().fake_tool("/usr/kivo/etc/rc.d/S20pgsql.sh");
+        fake_update_tools(sb());
     }
-
-    Sandbox &sb() { return *sb_; }
 
     // Builds the scenario, installs the updater beside the package and runs it
     // with argv (argv[0] defaults to the installed program).
@@ -179,23 +165,6 @@ public:
 
     std::vector<std::string> messages() const { return sb_->syslog_messages(); }
 
-    bool logged(const std::string &text) const
-    {
-        const std::vector<std::string> all = messages();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-
-    // A system-log line "<prefix><line number><suffix>".
-    bool logged_around(const std::string &prefix, const std::string &suffix) const
-    {
-        for (const std::string &text : messages()) {
-            if (text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) && text.ends_with(suffix)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     std::string dump() const
     {
         std::string text = "status " + std::to_string(result.status) + "\nstdout: " + result.out + "\nstderr: " +
@@ -216,7 +185,6 @@ public:
     RunResult result;
 
 private:
-    std::unique_ptr<Sandbox> sb_;
     bool built_ = false;
 };
 

@@ -66,8 +66,8 @@ TEST_F(VgsmithClean, LabelThatCannotBeRemovedEndsTheJob)
     // The second pass finds what the first found: no third attempt.
     EXPECT_EQ(CallsOf("/sbin/pvremove").size(), 1u);
     EXPECT_EQ(CallsOf("/sbin/pvs").size(), 2u);
-    EXPECT_TRUE(Logged("Failed to pvremove '/dev/sdc'")) << Messages();
-    EXPECT_TRUE(Logged("Failed to remove LVM label on /dev/sdc")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to pvremove '/dev/sdc'")) << all_messages();
+    EXPECT_TRUE(logged_containing("Failed to remove LVM label on /dev/sdc")) << all_messages();
 }
 
 TEST_F(VgsmithClean, ChangingListingsStopAtTheBound)
@@ -84,7 +84,7 @@ TEST_F(VgsmithClean, FailedScanStopsBeforeTheListing)
     sb_->fake_tool("/sbin/lvm", storalis::test::tool_answer("", 1));
     Clean();
     EXPECT_TRUE(CallsOf("/sbin/pvs").empty());
-    EXPECT_TRUE(Logged("Failed to '/sbin/lvm pvscan', errno=[256]")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to '/sbin/lvm pvscan', errno=[256]")) << all_messages();
 }
 
 TEST_F(VgsmithClean, VgNotInTheStatusFileKeepsItsLabels)
@@ -92,8 +92,8 @@ TEST_F(VgsmithClean, VgNotInTheStatusFileKeepsItsLabels)
     PvsPasses({{"  /dev/sdb1|vg3|U\n"}, {"  /dev/sdb1||\n"}});
     Clean();
     EXPECT_EQ(CallsOf("/sbin/vgremove"), (Calls{{"/dev/vg3"}}));
-    EXPECT_TRUE(Logged("Failed to get vg configuration /dev/vg3")) << Messages();
-    EXPECT_TRUE(Logged("failed to remove VG /dev/vg3")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to get vg configuration /dev/vg3")) << all_messages();
+    EXPECT_TRUE(logged_containing("failed to remove VG /dev/vg3")) << all_messages();
     EXPECT_EQ(CallsOf("/sbin/pvremove"), (Calls{{"-ff", "-y", "/dev/sdb1"}}));
 }
 

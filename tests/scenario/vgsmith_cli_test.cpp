@@ -43,7 +43,7 @@ TEST_F(VgsmithCli, DumpRunsForDashDAndForALoneArgument)
         RunResult r = Vgsmith(args);
         EXPECT_EQ(r.status, 0) << r;
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(Logged("LVM configuration /etc/lvm.conf does not exist")) << Messages();
+        EXPECT_TRUE(logged_containing("LVM configuration /etc/lvm.conf does not exist")) << all_messages();
     }
     EXPECT_EQ(CallsOf("/sbin/vgs").size(), 2u);
     EXPECT_TRUE(CallsOf("/sbin/lvm").empty());
@@ -66,7 +66,7 @@ TEST_F(VgsmithCli, NewPrintsTheLvPathWithoutNewlineEvenOnFailure)
     EXPECT_EQ(r.out, "/dev/vg1/lv");
     EXPECT_EQ(CallsOf("/sbin/pvcreate").size(), 1u);
     EXPECT_TRUE(CallsOf("/sbin/vgcreate").empty());
-    EXPECT_TRUE(Logged("Failed to create LVM /dev/vg1")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to create LVM /dev/vg1")) << all_messages();
     EXPECT_FALSE(sb_->exists("/etc/lvm.conf"));
 }
 

@@ -20,8 +20,8 @@ TEST_F(VgsmithDump, NothingConfiguredAndNothingKnown)
 {
     sb_->write("/tmp/lvm.status", "[/dev/vg9]\n\t/dev/md9=\"normal\"\n");
     Dump();
-    EXPECT_TRUE(Logged("LVM configuration /etc/lvm.conf does not exist")) << Messages();
-    EXPECT_TRUE(Logged("NO superblock of VG found")) << Messages();
+    EXPECT_TRUE(logged_containing("LVM configuration /etc/lvm.conf does not exist")) << all_messages();
+    EXPECT_TRUE(logged_containing("NO superblock of VG found")) << all_messages();
     EXPECT_FALSE(sb_->exists("/tmp/lvm.status"));
     EXPECT_FALSE(sb_->exists("/etc/lvm.conf"));
     // The messages carry the reporting unit and line.
@@ -74,7 +74,7 @@ TEST_F(VgsmithDump, VgNamedDataOnlyWhileTheListIsEmpty)
     Dump();
     EXPECT_THAT(Sections(sb_->read("/etc/lvm.conf")), ElementsAre("/dev/vg1"));
     EXPECT_THAT(Sections(sb_->read("/tmp/lvm.status")), ElementsAre("/dev/vg1"));
-    EXPECT_TRUE(Logged("Unsupported path: /dev/data")) << Messages();
+    EXPECT_TRUE(logged_containing("Unsupported path: /dev/data")) << all_messages();
 }
 
 TEST_F(VgsmithDump, OrderOfTheFiles)
@@ -102,8 +102,8 @@ TEST_F(VgsmithDump, MalformedToolOutput)
              {{"/dev/vg1", "  /dev/md2"}, {"/dev/vg2", "  /dev/md3\n\n"}, {"/dev/vg4", "  /dev/md5\n"}});
     Dump();
     // The over-long VG has no PV: the whole listing fails and nothing is added.
-    EXPECT_TRUE(Logged("Failed to get pv by doing")) << Messages();
-    EXPECT_TRUE(Logged("Failed to enum all sb of VG")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to get pv by doing")) << all_messages();
+    EXPECT_TRUE(logged_containing("Failed to enum all sb of VG")) << all_messages();
     EXPECT_FALSE(sb_->exists("/etc/lvm.conf"));
 
     VgsKnows("  vg1\n  vg2|u2|x\n  vg4|u4", {{"/dev/vg1", "  /dev/md2"}, {"/dev/vg2", "  /dev/md3\n\n"},
@@ -122,7 +122,7 @@ TEST_F(VgsmithDump, UnreadableConfigurationLeavesTheFilesAlone)
     sb_->write("/etc/lvm.conf", text);
     sb_->write("/tmp/lvm.status", "old\n");
     Dump();
-    EXPECT_TRUE(Logged("Failed to enum vg info from /etc/lvm.conf")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to enum vg info from /etc/lvm.conf")) << all_messages();
     EXPECT_EQ(sb_->read("/etc/lvm.conf"), text);
     EXPECT_EQ(sb_->read("/tmp/lvm.status"), "old\n");
     EXPECT_TRUE(CallsOf("/sbin/vgs").empty());

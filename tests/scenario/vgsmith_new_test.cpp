@@ -67,7 +67,7 @@ TEST_F(VgsmithNew, NoArrayInformationMeansNoMetadataOption)
 {
     // /dev/md2 unknown to the kernel: the stripe is taken as 0, creation goes on.
     New("/dev/vg1,/dev/md2", "/dev/vg1/lv");
-    EXPECT_TRUE(Logged("Failed to get stride size: /dev/md2")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to get stride size: /dev/md2")) << all_messages();
     EXPECT_EQ(CallsOf("/sbin/pvcreate"), (Calls{{"-ff", "-y", "/dev/md2"}}));
     EXPECT_EQ(CallsOf("/sbin/lvcreate").size(), 1u);
 }
@@ -86,8 +86,9 @@ TEST_F(VgsmithNew, VgcreateIsTriedTwice)
     New("/dev/vg2,/dev/md2", "/dev/vg2/lv");
     EXPECT_EQ(CallsOf("/sbin/vgcreate").size(), 2u);
     EXPECT_TRUE(CallsOf("/sbin/lvcreate").empty());
-    EXPECT_TRUE(Logged("Failed to '/sbin/vgcreate --physicalextentsize 16m /dev/vg2 /dev/md2', errno=5")) << Messages();
-    EXPECT_TRUE(Logged("Failed to create LVM /dev/vg2")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to '/sbin/vgcreate --physicalextentsize 16m /dev/vg2 /dev/md2', errno=5"))
+        << all_messages();
+    EXPECT_TRUE(logged_containing("Failed to create LVM /dev/vg2")) << all_messages();
     EXPECT_THAT(Sections(sb_->read("/etc/lvm.conf")), ElementsAre("/dev/vg1"));
 }
 
@@ -108,11 +109,12 @@ TEST_F(VgsmithNew, FailedStepsStopCreation)
     sb_->fake_tool("/sbin/lvcreate", storalis::test::tool_answer("", 3));
     New("/dev/vg1,/dev/md2", "/dev/vg1/lv");
     // A tuning failure is only logged; the stripe cache is not touched after a failed read-ahead.
-    EXPECT_TRUE(Logged("Failed to set '/dev/md2''s readahead to 16384d ")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to set '/dev/md2''s readahead to 16384d ")) << all_messages();
     EXPECT_EQ(sb_->read("/sys/block/md2/md/stripe_cache_size"), "256\n");
     EXPECT_EQ(CallsOf("/sbin/vgcreate").size(), 1u);
-    EXPECT_TRUE(Logged("Failed to '/sbin/lvcreate -C y --readahead 19456 /dev/vg1 -n lv -l100%VG'")) << Messages();
-    EXPECT_TRUE(Logged("Failed to create LVM /dev/vg1")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to '/sbin/lvcreate -C y --readahead 19456 /dev/vg1 -n lv -l100%VG'"))
+        << all_messages();
+    EXPECT_TRUE(logged_containing("Failed to create LVM /dev/vg1")) << all_messages();
     // The VG exists and is recorded; nothing is rolled back.
     EXPECT_THAT(Sections(sb_->read("/etc/lvm.conf")), ElementsAre("/dev/vg1"));
 }

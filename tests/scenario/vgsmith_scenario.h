@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "sandbox.h"
+#include "sandbox_fixture.h"
 
 namespace vgsmith_test {
 
@@ -28,13 +27,13 @@ inline const std::vector<std::string> kTools = {"/sbin/lvm",     "/sbin/pvcreate
                                                 "/sbin/vgcreate", "/sbin/vgremove", "/sbin/vgs",      "/sbin/lvcreate",
                                                 "/sbin/lvremove", "/sbin/dmsetup",  "/sbin/blockdev"};
 
-class VgsmithScenario : public testing::Test {
+class VgsmithScenario : public storalis::test::SandboxFixture {
 protected:
     void SetUp() override
     {
-        if (const char *problem = Sandbox::setup_problem())
-            GTEST_SKIP() << "no sandbox: " << problem;
-        sb_ = std::make_unique<Sandbox>();
+        SandboxFixture::SetUp();
+        if (IsSkipped())
+            return;
         for (const std::string &tool : kTools)
             sb_->fake_tool(tool);
         // The host's own files never show through.
@@ -84,22 +83,6 @@ protected:
 
     Calls CallsOf(const std::string &tool) const { return sb_->tool_calls(tool); }
 
-    bool Logged(const std::string &text) const
-    {
-        auto messages = sb_->syslog_messages();
-        return std::any_of(messages.begin(), messages.end(),
-                           [&](const std::string &m) { return m.find(text) != std::string::npos; });
-    }
-
-    std::string Messages() const
-    {
-        std::string all;
-        for (const std::string &m : sb_->syslog_messages())
-            all += m + "\n";
-        return all;
-    }
-
-    std::unique_ptr<Sandbox> sb_;
     std::string md_state_;
 };
 

@@ -89,6 +89,9 @@ FlashSpec normal_flash();
 FlashSpec junior_flash();
 // Eight partitions of the single-device layout (erase block 16384).
 FlashSpec single_device_flash();
+// The normal class's partitions at an appliance's full sizes: about 16 MiB in 64 KiB erase
+// blocks (exactly 16 MiB with a FIS directory of two blocks).
+FlashSpec full_size_flash(uint32_t fis_directory_blocks);
 
 // The default contents of a partition: `length` bytes of a pattern made from `seed`.
 std::string pattern(std::string_view seed, std::size_t length);
@@ -141,5 +144,9 @@ std::map<std::string, std::string> model_images(bool junior, std::size_t length)
 
 // Writes the package; returns its appliance path ("/volume1/upd@te").
 std::string build_package(Sandbox& sb, const PackageSpec& spec = {});
+
+// The external tools a whole update calls, as fakes: get_key_value (answers "no"), sfdisk (a
+// system partition of 4000000 sectors), mount, and the database start script.
+void fake_update_tools(Sandbox& sb);
 
 }  // namespace storalis::test

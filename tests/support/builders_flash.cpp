@@ -107,6 +107,14 @@ FlashSpec junior_flash() {
     return spec;
 }
 
+FlashSpec full_size_flash(uint32_t fis_directory_blocks) {
+    FlashSpec spec;
+    spec.partitions = partitions({{"RedBoot", 4}, {"zImage", 16}, {"rd.gz", 48}, {"AllLib.tgz", 160},
+                                  {"vendor", 1}, {"kivocfg", 24}, {"RedBoot Config", 1},
+                                  {"FIS Directory", fis_directory_blocks}});
+    return spec;
+}
+
 FlashSpec single_device_flash() {
     FlashSpec spec;
     spec.single_device = true;

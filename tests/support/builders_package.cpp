@@ -29,4 +29,11 @@ std::string build_package(Sandbox& sb, const PackageSpec& spec) {
     return dir;
 }
 
+void fake_update_tools(Sandbox& sb) {
+    sb.fake_tool("/bin/get_key_value", tool_answer("no\n"));
+    sb.fake_tool("/sbin/sfdisk", tool_answer("63 4000000 83\n"));
+    sb.fake_tool("/bin/mount");
+    sb.fake_tool("/usr/kivo/etc/rc.d/S20pgsql.sh");
+}
+
 }  // namespace storalis::test

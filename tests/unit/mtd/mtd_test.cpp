@@ -11,6 +11,8 @@ namespace {
 
 using mtd_test::fis_record;
 using mtd_test::SimPartition;
+using storalis::test::has_line;
+using storalis::test::sim_journal;
 
 class MtdTest : public mtd_test::SandboxTest {
 protected:
@@ -138,10 +140,10 @@ TEST_F(MtdTest, EraseCoversWholePartitionInOneRequest)
     in_sandbox([] { EXPECT_EQ(KIVOMTDErasePartition("/dev/mtd1"), 0); });
     EXPECT_EQ(sb_->read("/dev/mtd1"), std::string(0x30000, '\xFF'));
     int erases = 0;
-    for (const std::string &line : mtd_test::journal(*sb_))
+    for (const std::string &line : sim_journal(*sb_))
         erases += line.rfind("mtd-erase ", 0) == 0;
     EXPECT_EQ(erases, 1);
-    EXPECT_TRUE(mtd_test::has_line(mtd_test::journal(*sb_), "mtd-erase /dev/mtd1 start=0x0 length=0x30000 -> 0"));
+    EXPECT_TRUE(has_line(sim_journal(*sb_), "mtd-erase /dev/mtd1 start=0x0 length=0x30000 -> 0"));
 }
 
 struct RequestFault {
@@ -176,8 +178,8 @@ TEST_F(MtdTest, LockAndUnlockTheWholePartition)
         EXPECT_EQ(KIVOMTDUnlockPartition("/dev/mtd0"), 0);
         EXPECT_EQ(KIVOMTDILock("/dev/mtd0", 7), 0); // any value but 1 unlocks
     });
-    const auto lines = mtd_test::journal(*sb_);
-    EXPECT_TRUE(mtd_test::has_line(lines, "mtd-lock /dev/mtd0 start=0x0 length=0x20000 -> 0"));
+    const auto lines = sim_journal(*sb_);
+    EXPECT_TRUE(has_line(lines, "mtd-lock /dev/mtd0 start=0x0 length=0x20000 -> 0"));
     int unlocks = 0;
     for (const std::string &line : lines)
         unlocks += line == "mtd-unlock /dev/mtd0 start=0x0 length=0x20000 -> 0";
@@ -188,8 +190,7 @@ TEST_F(MtdTest, ModifyPartitionSizeMovesTheExtent)
 {
     flash(two_records());
     in_sandbox([] { EXPECT_EQ(KIVOMTDModifyPartitionSize("/dev/mtd1", 0x30000, 0x20000), 0); });
-    EXPECT_TRUE(mtd_test::has_line(mtd_test::journal(*sb_),
-                                   "mtd-modify-size /dev/mtd1 address=0x30000 length=0x20000 -> 0"));
+    EXPECT_TRUE(has_line(sim_journal(*sb_), "mtd-modify-size /dev/mtd1 address=0x30000 length=0x20000 -> 0"));
     EXPECT_EQ(sb_->read("/dev/mtd1").size(), 0x20000u);
 }
 

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "run_sandboxed.h"
+#include "sandbox_fixture.h"
 #include "updater.h"
 
 namespace {
 
 using storalis::test::FakeTool;
 using storalis::test::ToolReply;
-using updater_test::SandboxedTest;
+using SandboxedTest = storalis::test::SandboxFixture;
 
 // sfdisk that answers for partitions 1 and 3 of /dev/hda.
 FakeTool Sfdisk(const std::string &part1, const std::string &part3)

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "run_sandboxed.h"
+#include "sandbox_fixture.h"
 #include "updater.h"
 
 namespace {
 
 using storalis::test::FakeTool;
 using storalis::test::ToolReply;
-using updater_test::SandboxedTest;
+using SandboxedTest = storalis::test::SandboxFixture;
 
 constexpr const char *kWorkDir = "/volume1/upd@te";
 constexpr const char *kPackageVersion = "/volume1/upd@te/VERSION";

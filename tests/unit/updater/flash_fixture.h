@@ -5,35 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <sdk/mtd.h>
 
 #include "builders.h"
+#include "sandbox_fixture.h"
 #include "updater.h"
 
 namespace flash_test {
 
 inline constexpr const char *kWorkDir = "/volume1/upd@te";
-
-// Whether message is "<function>(<line>): <text>" for some line number.
-inline bool is_fn_message(const std::string &message, const std::string &function, const std::string &text)
-{
-    if (message.rfind(function + "(", 0) != 0)
-        return false;
-    const size_t close = message.find("): ", function.size() + 1);
-    if (close == std::string::npos || close == function.size() + 1)
-        return false;
-    for (size_t i = function.size() + 1; i < close; ++i) {
-        if (!isdigit(static_cast<unsigned char>(message[i])))
-            return false;
-    }
-    return message.substr(close + 3) == text;
-}
 
 // Whether message is "updater:<line>(<function>) <text>" for some line number.
 inline bool is_at_message(const std::string &message, const std::string &function, const std::string &text)
@@ -70,15 +54,8 @@ inline std::vector<FIS_DIR_ENTRY> read_listing()
     return listing;
 }
 
-class FlashTest : public ::testing::Test {
+class FlashTest : public storalis::test::SandboxFixture {
 protected:
-    void SetUp() override
-    {
-        if (const char *problem = storalis::test::Sandbox::setup_problem())
-            GTEST_SKIP() << "no sandbox: " << problem;
-        sb_ = std::make_unique<storalis::test::Sandbox>();
-    }
-
     void build(const storalis::test::FlashSpec &flash, const std::map<std::string, std::string> &images)
     {
         flash_ = flash;
@@ -88,39 +65,9 @@ protected:
         storalis::test::build_package(*sb_, package);
     }
 
-    // Runs body in the sandbox; its failed expectations come back in the report.
-    void in_sandbox(const std::function<void()> &body)
-    {
-        const storalis::test::RunResult result = sb_->call([&] {
-            body();
-            return 0;
-        });
-        EXPECT_TRUE(result.ok()) << result;
-    }
-
-    bool logged(const std::string &message) const
-    {
-        for (const std::string &m : sb_->syslog_messages()) {
-            if (m == message)
-                return true;
-        }
-        return false;
-    }
-    bool logged_fn(const std::string &function, const std::string &text) const
-    {
-        for (const std::string &m : sb_->syslog_messages()) {
-            if (is_fn_message(m, function, text))
-                return true;
-        }
-        return false;
-    }
     bool logged_at(const std::string &function, const std::string &text) const
     {
-        for (const std::string &m : sb_->syslog_messages()) {
-            if (is_at_message(m, function, text))
-                return true;
-        }
-        return false;
+        return count_logged_at(function, text) > 0;
     }
     int count_logged_at(const std::string &function, const std::string &text) const
     {
@@ -138,7 +85,6 @@ protected:
     std::string partition(size_t i) const { return sb_->read("/dev/mtd" + std::to_string(i)); }
     std::vector<std::string> journal() const { return storalis::test::sim_journal(*sb_); }
 
-    std::unique_ptr<storalis::test::Sandbox> sb_;
     storalis::test::FlashSpec flash_;
 };
 

@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "run_sandboxed.h"
+#include "sandbox_fixture.h"
 #include "updater.h"
 
 namespace {
 
 using storalis::test::FakeTool;
 using storalis::test::ToolReply;
-using updater_test::SandboxedTest;
+using SandboxedTest = storalis::test::SandboxFixture;
 
 class UpdateConfigTest : public SandboxedTest {
 protected:

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "run_sandboxed.h"
+#include "sandbox_fixture.h"
 #include "updater.h"
 
 namespace {
 
-using updater_test::SandboxedTest;
+using SandboxedTest = storalis::test::SandboxFixture;
 
 struct ShellCase {
     const char *command;

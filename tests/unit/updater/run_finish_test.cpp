@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "run_sandboxed.h"
+#include "sandbox_fixture.h"
 #include "updater.h"
 
 namespace {
 
 using storalis::test::tool_answer;
-using updater_test::SandboxedTest;
+using SandboxedTest = storalis::test::SandboxFixture;
 
 constexpr const char *kWork = "/volume1/upd@te";
 

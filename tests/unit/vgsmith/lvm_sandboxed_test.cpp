@@ -28,7 +28,7 @@ class LvmSandboxed : public Sandboxed {};
 
 TEST_F(LvmSandboxed, BadParametersAreLogged)
 {
-    InSandbox([] {
+    in_sandbox([] {
         LVMPvSb sb{};
         EXPECT_EQ(LVMPvParseLine(nullptr, &sb), -1);
         EXPECT_EQ(LVMPvParseLine("  /dev/md2||", nullptr), -1);
@@ -40,13 +40,13 @@ TEST_F(LvmSandboxed, BadParametersAreLogged)
         EXPECT_EQ(LVMPvSbEnum(nullptr), -1);
         EXPECT_EQ(LVMVgSbEnum(nullptr), -1);
     });
-    EXPECT_TRUE(Logged("lvm_pv_parse_line.cpp:")) << Messages();
-    EXPECT_TRUE(Logged("Bad parameters")) << Messages();
+    EXPECT_TRUE(logged_containing("lvm_pv_parse_line.cpp:")) << all_messages();
+    EXPECT_TRUE(logged_containing("Bad parameters")) << all_messages();
 }
 
 TEST_F(LvmSandboxed, SearchOfUnsupportedPaths)
 {
-    InSandbox([] {
+    in_sandbox([] {
         auto *vg = static_cast<LVMVgInfo *>(calloc(1, sizeof(LVMVgInfo)));
         snprintf(vg->name, sizeof(vg->name), "/dev/vg1");
         LVMVgList *list = nullptr;
@@ -55,13 +55,13 @@ TEST_F(LvmSandboxed, SearchOfUnsupportedPaths)
         EXPECT_EQ(LVMVgListSearch(list, "/dev/data", nullptr), -1);
         LVMVgListFree(list);
     });
-    EXPECT_TRUE(Logged("Unsupported path: /dev/sda")) << Messages();
-    EXPECT_TRUE(Logged("Unsupported path: /dev/data")) << Messages();
+    EXPECT_TRUE(logged_containing("Unsupported path: /dev/sda")) << all_messages();
+    EXPECT_TRUE(logged_containing("Unsupported path: /dev/data")) << all_messages();
 }
 
 TEST_F(LvmSandboxed, VgInfoSetWritesBothFiles)
 {
-    InSandbox([] {
+    in_sandbox([] {
         auto *vg = static_cast<LVMVgInfo *>(calloc(1, sizeof(LVMVgInfo)));
         snprintf(vg->name, sizeof(vg->name), "/dev/vg1");
         snprintf(vg->uuid, sizeof(vg->uuid), "U-1");
@@ -101,25 +101,25 @@ TEST_F(LvmSandboxed, VgInfoSetWritesBothFiles)
 
 TEST_F(LvmSandboxed, FileSetIntoAMissingDirectory)
 {
-    InSandbox([] {
+    in_sandbox([] {
         vgsmith::HashPtr hash(SLIBSzHashAlloc(1024));
         EXPECT_EQ(LVMVgInfoFileSet("/var/no/such/dir/lvm.conf", "/dev/vg1", hash.get()), -1);
     });
-    EXPECT_TRUE(Logged("Failed to fopen /var/no/such/dir/lvm.conf")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to fopen /var/no/such/dir/lvm.conf")) << all_messages();
 }
 
 TEST_F(LvmSandboxed, TuningRefusesOtherDevices)
 {
     sb_->fake_tool("/sbin/blockdev");
-    InSandbox([] {
+    in_sandbox([] {
         EXPECT_EQ(LVMTuningPerformance("/dev/sda1"), -1);
         EXPECT_EQ(LVMTuningPerformance(nullptr), -1);
         EXPECT_EQ(KIVORaidMdStripeCacheSizeSet("/dev/hda", 1024), -1);
         EXPECT_EQ(KIVOBlkDevReadaheadSet(nullptr, 16384), -1);
     });
-    EXPECT_TRUE(Logged("illegal device path: /dev/sda1 ")) << Messages();
-    EXPECT_TRUE(Logged("illegal device path: NULL ")) << Messages();
-    EXPECT_TRUE(Logged("illegal device path: /dev/hda ")) << Messages();
+    EXPECT_TRUE(logged_containing("illegal device path: /dev/sda1 ")) << all_messages();
+    EXPECT_TRUE(logged_containing("illegal device path: NULL ")) << all_messages();
+    EXPECT_TRUE(logged_containing("illegal device path: /dev/hda ")) << all_messages();
     EXPECT_TRUE(sb_->tool_calls("/sbin/blockdev").empty());
 }
 
@@ -127,7 +127,7 @@ TEST_F(LvmSandboxed, StripeCacheFile)
 {
     sb_->write("/sys/block/md2/md/stripe_cache_size", "256\n");
     sb_->write("/sys/block/md/md/stripe_cache_size", "256\n");
-    InSandbox([] {
+    in_sandbox([] {
         EXPECT_EQ(KIVORaidMdStripeCacheSizeSet("/dev/md2", 1024), 0);
         EXPECT_EQ(KIVORaidMdStripeCacheSizeSet("/dev/md5", 1024), 0); // RAID 1 etc.: no such file
         EXPECT_EQ(KIVORaidMdStripeCacheSizeSet("/dev/md/..", 1024), -1);
@@ -137,20 +137,20 @@ TEST_F(LvmSandboxed, StripeCacheFile)
     });
     EXPECT_EQ(sb_->read("/sys/block/md2/md/stripe_cache_size"), "1024\n");
     EXPECT_EQ(sb_->read("/sys/block/md/md/stripe_cache_size"), "256\n");
-    EXPECT_TRUE(Logged("Illegal path : '/dev/md/..', skip setting stripe size. ")) << Messages();
+    EXPECT_TRUE(logged_containing("Illegal path : '/dev/md/..', skip setting stripe size. ")) << all_messages();
 }
 
 TEST_F(LvmSandboxed, ReadaheadThenStripeCache)
 {
     sb_->fake_tool("/sbin/blockdev", storalis::test::tool_sequence({{"", "", 0}, {"", "", 2}}));
     sb_->write("/sys/block/md2/md/stripe_cache_size", "256\n");
-    InSandbox([] {
+    in_sandbox([] {
         EXPECT_EQ(LVMTuningPerformance("/dev/md2"), 0);
         EXPECT_EQ(LVMTuningPerformance("/dev/md3"), -1); // read-ahead fails
     });
     EXPECT_EQ(sb_->tool_calls("/sbin/blockdev"), (Calls{{"--setra", "16384", "/dev/md2"}, {"--setra", "16384", "/dev/md3"}}));
     EXPECT_EQ(sb_->read("/sys/block/md2/md/stripe_cache_size"), "1024\n");
-    EXPECT_TRUE(Logged("Failed to set '/dev/md3''s readahead to 16384d ")) << Messages();
+    EXPECT_TRUE(logged_containing("Failed to set '/dev/md3''s readahead to 16384d ")) << all_messages();
 }
 
 TEST_F(LvmSandboxed, StripeSizeOfArrays)
@@ -178,7 +178,7 @@ TEST_F(LvmSandboxed, StripeSizeOfArrays)
     state += "md /dev/md7 level=5 size=1073741824 raid-disks=3\n";
     sb_->write("/dev/md7", "");
     sb_->write(std::string(storalis::test::kSimStatePath), state);
-    InSandbox([&] {
+    in_sandbox([&] {
         for (const Array &a : arrays)
             EXPECT_EQ(KIVORaidMdStripeSizeGet((std::string("/dev/") + a.name).c_str()), a.expected) << a.name;
         EXPECT_EQ(KIVORaidMdStripeSizeGet("/dev/md7"), -1); // empty chunk_size
@@ -187,12 +187,12 @@ TEST_F(LvmSandboxed, StripeSizeOfArrays)
         EXPECT_EQ(KIVORaidMdStripeSizeGet(nullptr), -1);
         EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
     });
-    EXPECT_TRUE(Logged("failed to get value from '/sys/block/md7/md/chunk_size'")) << Messages();
+    EXPECT_TRUE(logged_containing("failed to get value from '/sys/block/md7/md/chunk_size'")) << all_messages();
 }
 
 TEST_F(LvmSandboxed, PathsThatWouldMisleadTheTools)
 {
-    InSandbox([] {
+    in_sandbox([] {
         EXPECT_EQ(LVMPvCreate("-ff"), -1);
         EXPECT_EQ(LVMPvRemove("--all"), -1);
         EXPECT_EQ(LVMLvCreate("/dev/vg1", "-n"), -1);
