@@ -38,6 +38,21 @@ void add_bond(Sandbox &sb, const Bond &bond)
         sb.write("/proc/net/bonding/" + bond.name, bond.partner);
 }
 
+// bond0 over eth0 and eth1 in adaptive load balancing, its files and the driver's, with the
+// bond's address lines given, and a fake /etc/rc.network.
+void alb_bond_of_eth0_eth1(Sandbox &sb, const std::string &address_lines)
+{
+    sb.write(std::string(kScripts) + "ifcfg-bond0",
+             "DEVICE=bond0\n" + address_lines +
+                 "ONBOOT=yes\nUSERCTL=no\n"
+                 "BONDING_OPTS=\"mode=balance-alb use_carrier=0 miimon=100 updelay=100\"\n");
+    for (const char *port : {"eth0", "eth1"})
+        sb.write(std::string(kScripts) + "ifcfg-" + port, std::string("DEVICE=") + port +
+                                                               "\nBOOTPROTO=none\nONBOOT=yes\nUSERCTL=no\nMASTER=bond0\nSLAVE=yes\n");
+    add_bond(sb, {"bond0", "eth0 eth1\n", "balance-alb 6\n", ""});
+    sb.fake_tool(kRcNetwork);
+}
+
 std::string partner_file(const std::string &mac)
 {
     return "Ethernet Channel Bonding Driver: v3.7.1\n\nBonding Mode: IEEE 802.3ad Dynamic link aggregation\n"
@@ -241,14 +256,7 @@ TEST(LinkAggrSet, NewBondTakesTheFirstPortsAddressAndEnslavesThePorts)
 TEST(LinkAggrSet, ReleasingABondHandsItsAddressToTheFirstPort)
 {
     Sandbox sb;
-    sb.write(std::string(kScripts) + "ifcfg-bond0",
-             "DEVICE=bond0\nBOOTPROTO=static\nIPADDR=10.0.0.5\nNETMASK=255.0.0.0\nONBOOT=yes\nUSERCTL=no\n"
-             "BONDING_OPTS=\"mode=balance-alb use_carrier=0 miimon=100 updelay=100\"\n");
-    for (const char *port : {"eth0", "eth1"})
-        sb.write(std::string(kScripts) + "ifcfg-" + port, std::string("DEVICE=") + port +
-                                                               "\nBOOTPROTO=none\nONBOOT=yes\nUSERCTL=no\nMASTER=bond0\nSLAVE=yes\n");
-    add_bond(sb, {"bond0", "eth0 eth1\n", "balance-alb 6\n", ""});
-    sb.fake_tool(kRcNetwork);
+    alb_bond_of_eth0_eth1(sb, "BOOTPROTO=static\nIPADDR=10.0.0.5\nNETMASK=255.0.0.0\n");
     auto r = sb.call([] {
         KIVOLINKAGGR record = bonding("bond0", 0, {});
         return KIVONetLinkAggrSet(&record) == 0 ? 0 : 1;
@@ -335,14 +343,7 @@ TEST(LinkAggrSet, FailingRebondRestoresTheOldBond)
 TEST(LinkAggrSet, RebondKeepsNoFileOfTheOldPorts)
 {
     Sandbox sb;
-    sb.write(std::string(kScripts) + "ifcfg-bond0",
-             "DEVICE=bond0\nBOOTPROTO=dhcp\nONBOOT=yes\nUSERCTL=no\n"
-             "BONDING_OPTS=\"mode=balance-alb use_carrier=0 miimon=100 updelay=100\"\n");
-    for (const char *port : {"eth0", "eth1"})
-        sb.write(std::string(kScripts) + "ifcfg-" + port, std::string("DEVICE=") + port +
-                                                               "\nBOOTPROTO=none\nONBOOT=yes\nUSERCTL=no\nMASTER=bond0\nSLAVE=yes\n");
-    add_bond(sb, {"bond0", "eth0 eth1\n", "balance-alb 6\n", ""});
-    sb.fake_tool(kRcNetwork);
+    alb_bond_of_eth0_eth1(sb, "BOOTPROTO=dhcp\n");
     auto r = sb.call([] {
         // The migration away from adaptive load balancing: same ports, active-backup.
         KIVOLINKAGGR record{};
