@@ -94,7 +94,7 @@ TEST_F(LockTest, RequestsWithoutKnownLocks)
 
 TEST_F(LockTest, MissingLockDirectoryIsCreated)
 {
-    sandbox_->remove("/tmp/lock");
+    sb_->remove("/tmp/lock");
     in_sandbox([] {
         ASSERT_FALSE(std::filesystem::exists("/tmp/lock"));
         ASSERT_EQ(ErrSLIBFileLock(SLIB_LOCK_SMB | SLIB_LOCK_READ, 5), 0);
@@ -113,16 +113,16 @@ TEST_F(LockTest, MissingLockDirectoryIsCreated)
 
 TEST_F(LockTest, LockDirectoryFailures)
 {
-    sandbox_->remove("/tmp/lock");
-    sandbox_->write("/tmp/lock", "not a directory");
+    sb_->remove("/tmp/lock");
+    sb_->write("/tmp/lock", "not a directory");
     in_sandbox([] {
         EXPECT_EQ(SLIBFileLockCheckDir(), -1);
         EXPECT_EQ(SLIBErrorGet(), ERR_LOCK_DIR);
         EXPECT_EQ(ErrSLIBFileLock(kivoinfo_write, 0), -1);
         EXPECT_EQ(SLIBErrorGet(), ERR_LOCK_DIR);
     });
-    sandbox_->remove("/tmp/lock");
-    sandbox_->mkdir("/tmp/lock/lock_pw");
+    sb_->remove("/tmp/lock");
+    sb_->mkdir("/tmp/lock/lock_pw");
     in_sandbox([] {
         EXPECT_EQ(SLIBFileLockCheckDir(), -1);
         EXPECT_EQ(SLIBErrorGet(), ERR_OPEN_FAILED);

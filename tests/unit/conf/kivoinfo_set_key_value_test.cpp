@@ -30,7 +30,7 @@ std::string key_name(int process, int key)
 
 TEST_F(KivoinfoTest, SetsQuotedValueKeepingFile)
 {
-    sandbox_->write("/etc/kivoinfo.conf", "# settings\n  language  = \"enu\"\nhostname=\"nas\"\n", 0600);
+    sb_->write("/etc/kivoinfo.conf", "# settings\n  language  = \"enu\"\nhostname=\"nas\"\n", 0600);
     in_sandbox([] {
         EXPECT_EQ(KIVOINFOSetKeyValue("language", "ger"), 0);
         EXPECT_EQ(KIVOINFOSetKeyValue("timezone", "Berlin"), 0);
@@ -50,7 +50,7 @@ TEST_F(KivoinfoTest, SetsQuotedValueKeepingFile)
 
 TEST_F(KivoinfoTest, ConcurrentWritersLoseNoKey)
 {
-    sandbox_->write("/etc/kivoinfo.conf", "hostname=\"nas\"\n");
+    sb_->write("/etc/kivoinfo.conf", "hostname=\"nas\"\n");
     in_sandbox([] {
         std::vector<pid_t> children;
         for (int p = 0; p < processes; ++p) {

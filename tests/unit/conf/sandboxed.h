@@ -7,33 +7,12 @@
 #include <unistd.h>
 
 #include <functional>
-#include <memory>
 
-#include "sandbox.h"
+#include "sandbox_fixture.h"
 
 namespace conf_test {
 
-class SandboxedTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const char *problem = storalis::test::Sandbox::setup_problem())
-            GTEST_SKIP() << "no sandbox: " << problem;
-        sandbox_ = std::make_unique<storalis::test::Sandbox>();
-    }
-
-    // Runs body in the sandbox; its failed expectations come back as the result's report.
-    void in_sandbox(const std::function<void()> &body)
-    {
-        storalis::test::RunResult result = sandbox_->call([&] {
-            body();
-            return 0;
-        });
-        EXPECT_TRUE(result.ok()) << result;
-    }
-
-    std::unique_ptr<storalis::test::Sandbox> sandbox_;
-};
+using SandboxedTest = storalis::test::SandboxFixture;
 
 // Runs fn in a forked child and returns its exit status (-1 if it did not exit).
 inline int in_child(const std::function<int()> &fn)
@@ -54,8 +33,13 @@ public:
     {
         int ready[2];
         int release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0)
+        if (pipe(ready) != 0)
             return;
+        if (pipe(release) != 0) {
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
             close(ready[0]);
