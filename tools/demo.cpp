@@ -25,9 +25,9 @@ using namespace storalis::test;
 constexpr uint32_t kBlock = 65536;
 constexpr const char *kProgress = "/tmp/update.progress";
 
-PackageSpec one_release_newer()
+PackageSetup one_release_newer()
 {
-    PackageSpec package;
+    PackageSetup package;
     package.release = {"2", "3", "GM", "500"};
     package.images = {{"RedBoot.msys", pattern("RedBoot 2.3-500", 200000)},
                       {"zImage", pattern("zImage 2.3-500", 16 * kBlock + 100000)}, // one block too many
@@ -120,12 +120,12 @@ int demo(bool rollback)
         return 1;
     }
     Sandbox sb;
-    build_appliance(sb, ApplianceSpec{});
-    FlashSpec flash = full_size_flash(1);
+    build_appliance(sb, ApplianceSetup{});
+    FlashSetup flash = full_size_flash(1);
     if (rollback)
         flash.state_extra.push_back("fault corrupt op=write target=/dev/mtd2 nth=1+ offset=0x100");
     build_flash(sb, flash);
-    const PackageSpec package = one_release_newer();
+    const PackageSetup package = one_release_newer();
     const std::string package_dir = build_package(sb, package);
     fake_update_tools(sb);
     sb.write(package_dir + "/updater", host_file(UPDATER_PATH), 0755);

@@ -52,10 +52,10 @@ std::string image(const Rewrite &r) { return std::string(kWorkDir) + "/" + r.fil
 // copying and comparing, not the simulator's bookkeeping per call.
 void plain_devices(Sandbox &sb)
 {
-    const FlashSpec sixteen_mib = full_size_flash(2);
+    const FlashSetup sixteen_mib = full_size_flash(2);
     for (const Rewrite &r : kRewrites)
         sb.write(device(r.device), std::string(sixteen_mib.partitions[size_t(r.device)].blocks * kBlock, '\xFF'));
-    PackageSpec package;
+    PackageSetup package;
     package.images = images();
     build_package(sb, package);
 }
@@ -159,9 +159,9 @@ void BM_FullUpdate(benchmark::State &state)
     const std::string program = host_file(UPDATER_PATH);
     for (auto _ : state) {
         Sandbox sb;
-        build_appliance(sb, ApplianceSpec{});
+        build_appliance(sb, ApplianceSetup{});
         build_flash(sb, full_size_flash(2));
-        PackageSpec package;
+        PackageSetup package;
         package.images = images();
         build_package(sb, package);
         fake_update_tools(sb);

@@ -37,7 +37,7 @@ static void BM_ScenarioWithApplianceFlashAndPackage(benchmark::State& state) {
         Sandbox sb;
         build_appliance(sb);
         build_flash(sb, normal_flash());
-        PackageSpec package;
+        PackageSetup package;
         package.images = model_images(false, 100000);
         build_package(sb, package);
         auto r = sb.run({"/bin/true"});

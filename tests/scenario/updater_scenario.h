@@ -179,9 +179,9 @@ public:
         return text;
     }
 
-    ApplianceSpec appliance;
-    FlashSpec flash;
-    PackageSpec package;
+    ApplianceSetup appliance;
+    FlashSetup flash;
+    PackageSetup package;
     RunResult result;
 
 private:

@@ -1,5 +1,5 @@
 // Builders of appliance scenarios: the appliance's own files, its flash and an update package.
-// Every spec struct starts from a working default, so a test states only what differs.
+// Every setup struct starts from a working default, so a test states only what differs.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ struct Release {
 
 // ---- the running appliance ----------------------------------------------------------------
 
-struct ApplianceSpec {
+struct ApplianceSetup {
     bool junior = false;                  // the hardware version line then ends in "-j"
     std::optional<std::string> hw_version;  // whole /proc/sys/kernel/kivo_hw_version; default by class
     std::string unique = "kivotech_arm_x7k2_1hd";  // platform id in /etc.defaults/kivoinfo.conf
@@ -54,7 +54,7 @@ struct ApplianceSpec {
 };
 
 // Writes the appliance's files into the sandbox's tree (hiding the host's versions).
-void build_appliance(Sandbox& sb, const ApplianceSpec& spec = {});
+void build_appliance(Sandbox& sb, const ApplianceSetup& setup = {});
 
 // ---- flash ----------------------------------------------------------------------------------
 
@@ -74,7 +74,7 @@ struct FlashPartition {
 
 // The flash and the rest of the simulated kernel. Partitions lie one after the other from flash
 // address 0. The FIS directory partition is the one named "FIS Directory" (case-insensitive).
-struct FlashSpec {
+struct FlashSetup {
     uint32_t erase_block = 65536;
     std::vector<FlashPartition> partitions;
     bool single_device = false;   // single-device ("MSys") layout: no FIS directory records
@@ -85,13 +85,13 @@ struct FlashSpec {
 };
 
 // The model tables' partitions with small default sizes, FIS layout.
-FlashSpec normal_flash();
-FlashSpec junior_flash();
+FlashSetup normal_flash();
+FlashSetup junior_flash();
 // Eight partitions of the single-device layout (erase block 16384).
-FlashSpec single_device_flash();
+FlashSetup single_device_flash();
 // The normal class's partitions at an appliance's full sizes: about 16 MiB in 64 KiB erase
 // blocks (exactly 16 MiB with a FIS directory of two blocks).
-FlashSpec full_size_flash(uint32_t fis_directory_blocks);
+FlashSetup full_size_flash(uint32_t fis_directory_blocks);
 
 // The default contents of a partition: `length` bytes of a pattern made from `seed`.
 std::string pattern(std::string_view seed, std::size_t length);
@@ -110,14 +110,14 @@ std::string encode_fis_record(const FisRecord& record);
 // Records up to the first one whose first byte is 0xFF (or the end of the data).
 std::vector<FisRecord> decode_fis_directory(std::string_view data);
 
-// The records the FIS directory of spec holds (partition order, in_directory only).
-std::vector<FisRecord> fis_records(const FlashSpec& spec);
+// The records the FIS directory of setup holds (partition order, in_directory only).
+std::vector<FisRecord> fis_records(const FlashSetup& setup);
 
 // Writes /dev/mtdN for every partition (the FIS directory partition holds the records, then
 // 0xFF), and the simulator state file (kSimStatePath) that describes them.
-void build_flash(Sandbox& sb, const FlashSpec& spec);
+void build_flash(Sandbox& sb, const FlashSetup& setup);
 // The simulator directives build_flash writes (without state_extra).
-std::string flash_state(const FlashSpec& spec);
+std::string flash_state(const FlashSetup& setup);
 // Adds directives (md, net, fault ... lines) to the scenario's simulator state, creating it.
 void add_sim_state(Sandbox& sb, std::string_view lines);
 // The simulator's call journal, one line per kernel call (journal file next to the state).
@@ -125,7 +125,7 @@ std::vector<std::string> sim_journal(const Sandbox& sb);
 
 // ---- update package ------------------------------------------------------------------------
 
-struct PackageSpec {
+struct PackageSetup {
     std::string volume = "/volume1";
     std::string directory = "upd@te";
     std::optional<std::string> version_file;  // whole "VERSION" text; default from the fields below
@@ -143,7 +143,7 @@ struct PackageSpec {
 std::map<std::string, std::string> model_images(bool junior, std::size_t length);
 
 // Writes the package; returns its appliance path ("/volume1/upd@te").
-std::string build_package(Sandbox& sb, const PackageSpec& spec = {});
+std::string build_package(Sandbox& sb, const PackageSetup& setup = {});
 
 // The external tools a whole update calls, as fakes: get_key_value (answers "no"), sfdisk (a
 // system partition of 4000000 sectors), mount, and the database start script.

@@ -29,31 +29,31 @@ KeyValues detail::version_pairs(const Release& release, const KeyValues& extra) 
     return pairs;
 }
 
-void build_appliance(Sandbox& sb, const ApplianceSpec& spec) {
+void build_appliance(Sandbox& sb, const ApplianceSetup& setup) {
     sb.write("/proc/sys/kernel/kivo_hw_version",
-             spec.hw_version.value_or(spec.junior ? "KT-108-j\n" : "KT-408\n"));
+             setup.hw_version.value_or(setup.junior ? "KT-108-j\n" : "KT-408\n"));
 
-    std::string version = key_value_text(detail::version_pairs(spec.release, spec.version_extra));
+    std::string version = key_value_text(detail::version_pairs(setup.release, setup.version_extra));
     sb.write("/etc.defaults/VERSION", version);
     sb.write("/etc/VERSION", version);
 
-    KeyValues defaults = {{"unique", spec.unique}};
-    for (const auto& [key, value] : spec.defaults_info) set_key(defaults, key, value);
+    KeyValues defaults = {{"unique", setup.unique}};
+    for (const auto& [key, value] : setup.defaults_info) set_key(defaults, key, value);
     sb.write("/etc.defaults/kivoinfo.conf", key_value_text(defaults));
     KeyValues info = defaults;
-    for (const auto& [key, value] : spec.info) set_key(info, key, value);
+    for (const auto& [key, value] : setup.info) set_key(info, key, value);
     sb.write("/etc/kivoinfo.conf", key_value_text(info));
 
-    sb.write("/etc/passwd", spec.passwd);
-    sb.write("/etc/shadow", spec.shadow, 0600);
-    sb.write("/etc/group", spec.group);
+    sb.write("/etc/passwd", setup.passwd);
+    sb.write("/etc/shadow", setup.shadow, 0600);
+    sb.write("/etc/group", setup.group);
 
-    if (spec.initrd) {
+    if (setup.initrd) {
         sb.mkdir("/initrd");
     } else if (sb.exists("/initrd")) {
         sb.remove("/initrd");
     }
-    for (const auto& volume : spec.volumes) sb.mkdir(volume);
+    for (const auto& volume : setup.volumes) sb.mkdir(volume);
 }
 
 }  // namespace storalis::test

@@ -46,27 +46,27 @@ std::string sim_word(std::string_view text) {
 
 std::string device(size_t index) { return "/dev/mtd" + std::to_string(index); }
 
-uint32_t partition_size(const FlashSpec& spec, const FlashPartition& p) {
-    return p.blocks * spec.erase_block;
+uint32_t partition_size(const FlashSetup& setup, const FlashPartition& p) {
+    return p.blocks * setup.erase_block;
 }
 
-uint32_t data_length(const FlashSpec& spec, const FlashPartition& p) {
+uint32_t data_length(const FlashSetup& setup, const FlashPartition& p) {
     if (p.data_length) return *p.data_length;
     if (p.contents) return static_cast<uint32_t>(p.contents->size());
-    if (is_directory_partition(p)) return partition_size(spec, p);
-    return partition_size(spec, p) / 2;
+    if (is_directory_partition(p)) return partition_size(setup, p);
+    return partition_size(setup, p) / 2;
 }
 
-std::string contents(const FlashSpec& spec, const FlashPartition& p) {
+std::string contents(const FlashSetup& setup, const FlashPartition& p) {
     std::string data;
     if (p.contents) {
         data = *p.contents;
-    } else if (is_directory_partition(p) && !spec.single_device) {
-        for (const auto& record : fis_records(spec)) data += encode_fis_record(record);
+    } else if (is_directory_partition(p) && !setup.single_device) {
+        for (const auto& record : fis_records(setup)) data += encode_fis_record(record);
     } else {
-        data = pattern(p.name, data_length(spec, p));
+        data = pattern(p.name, data_length(setup, p));
     }
-    uint32_t size = partition_size(spec, p);
+    uint32_t size = partition_size(setup, p);
     if (data.size() < size) data.append(size - data.size(), '\xff');
     return data;
 }
@@ -91,38 +91,38 @@ std::string pattern(std::string_view seed, std::size_t length) {
     return out;
 }
 
-FlashSpec normal_flash() {
-    FlashSpec spec;
-    spec.partitions = partitions({{"RedBoot", 2}, {"zImage", 4}, {"rd.gz", 6},
+FlashSetup normal_flash() {
+    FlashSetup setup;
+    setup.partitions = partitions({{"RedBoot", 2}, {"zImage", 4}, {"rd.gz", 6},
                                                     {"AllLib.tgz", 6}, {"vendor", 1}, {"kivocfg", 2},
                                                     {"RedBoot Config", 1}, {"FIS Directory", 1}});
-    return spec;
+    return setup;
 }
 
-FlashSpec junior_flash() {
-    FlashSpec spec;
-    spec.partitions = partitions({{"RedBoot", 2}, {"zImage", 4}, {"rd.gz", 6},
+FlashSetup junior_flash() {
+    FlashSetup setup;
+    setup.partitions = partitions({{"RedBoot", 2}, {"zImage", 4}, {"rd.gz", 6},
                                                     {"vendor", 1}, {"RedBoot Config", 1},
                                                     {"FIS Directory", 1}});
-    return spec;
+    return setup;
 }
 
-FlashSpec full_size_flash(uint32_t fis_directory_blocks) {
-    FlashSpec spec;
-    spec.partitions = partitions({{"RedBoot", 4}, {"zImage", 16}, {"rd.gz", 48}, {"AllLib.tgz", 160},
+FlashSetup full_size_flash(uint32_t fis_directory_blocks) {
+    FlashSetup setup;
+    setup.partitions = partitions({{"RedBoot", 4}, {"zImage", 16}, {"rd.gz", 48}, {"AllLib.tgz", 160},
                                   {"vendor", 1}, {"kivocfg", 24}, {"RedBoot Config", 1},
                                   {"FIS Directory", fis_directory_blocks}});
-    return spec;
+    return setup;
 }
 
-FlashSpec single_device_flash() {
-    FlashSpec spec;
-    spec.single_device = true;
-    spec.erase_block = kSingleDeviceBlock;
-    spec.partitions = partitions({{"RedBoot", 4}, {"zImage", 16}, {"rd.gz", 24},
+FlashSetup single_device_flash() {
+    FlashSetup setup;
+    setup.single_device = true;
+    setup.erase_block = kSingleDeviceBlock;
+    setup.partitions = partitions({{"RedBoot", 4}, {"zImage", 16}, {"rd.gz", 24},
                                                     {"AllLib.tgz", 32}, {"vendor", 2}, {"kivocfg", 2},
                                                     {"RedBoot Config", 1}, {"FIS Directory", 1}});
-    return spec;
+    return setup;
 }
 
 std::string encode_fis_record(const FisRecord& record) {
@@ -153,51 +153,51 @@ std::vector<FisRecord> decode_fis_directory(std::string_view data) {
     return records;
 }
 
-std::vector<FisRecord> fis_records(const FlashSpec& spec) {
+std::vector<FisRecord> fis_records(const FlashSetup& setup) {
     std::vector<FisRecord> records;
     uint32_t address = 0;
-    for (const auto& p : spec.partitions) {
+    for (const auto& p : setup.partitions) {
         if (p.in_directory) {
             FisRecord r;
             r.name = p.name;
             r.flash_base = address;
-            r.size = partition_size(spec, p);
-            r.data_length = data_length(spec, p);
+            r.size = partition_size(setup, p);
+            r.data_length = data_length(setup, p);
             records.push_back(r);
         }
-        address += partition_size(spec, p);
+        address += partition_size(setup, p);
     }
     return records;
 }
 
-std::string flash_state(const FlashSpec& spec) {
+std::string flash_state(const FlashSetup& setup) {
     std::ostringstream out;
-    out << "layout " << (spec.single_device ? "single" : "fis") << "\n"
+    out << "layout " << (setup.single_device ? "single" : "fis") << "\n"
         << "journal journal\n"
-        << "syscall 401 " << (spec.syscall_401 ? "present" : "absent") << "\n"
-        << "syscall 405 " << (spec.syscall_405 ? "present" : "absent") << "\n"
-        << "uptime " << spec.uptime_seconds << "\n";
+        << "syscall 401 " << (setup.syscall_401 ? "present" : "absent") << "\n"
+        << "syscall 405 " << (setup.syscall_405 ? "present" : "absent") << "\n"
+        << "uptime " << setup.uptime_seconds << "\n";
     uint32_t address = 0;
-    for (size_t i = 0; i < spec.partitions.size(); ++i) {
-        const auto& p = spec.partitions[i];
+    for (size_t i = 0; i < setup.partitions.size(); ++i) {
+        const auto& p = setup.partitions[i];
         out << "mtd " << device(i) << " name=" << sim_word(p.name);
-        if (!spec.single_device) out << " address=" << hex(address);
-        out << " size=" << hex(partition_size(spec, p)) << " erase=" << hex(spec.erase_block);
-        if (spec.single_device) out << " data=" << hex(data_length(spec, p));
-        if (!spec.single_device && is_directory_partition(p)) out << " fis=1";
+        if (!setup.single_device) out << " address=" << hex(address);
+        out << " size=" << hex(partition_size(setup, p)) << " erase=" << hex(setup.erase_block);
+        if (setup.single_device) out << " data=" << hex(data_length(setup, p));
+        if (!setup.single_device && is_directory_partition(p)) out << " fis=1";
         if (p.locked) out << " locked=1";
         out << "\n";
-        address += partition_size(spec, p);
+        address += partition_size(setup, p);
     }
     return out.str();
 }
 
-void build_flash(Sandbox& sb, const FlashSpec& spec) {
-    for (size_t i = 0; i < spec.partitions.size(); ++i) {
-        sb.write(device(i), contents(spec, spec.partitions[i]), 0600);
+void build_flash(Sandbox& sb, const FlashSetup& setup) {
+    for (size_t i = 0; i < setup.partitions.size(); ++i) {
+        sb.write(device(i), contents(setup, setup.partitions[i]), 0600);
     }
-    std::string state = flash_state(spec);
-    for (const auto& line : spec.state_extra) state += line + "\n";
+    std::string state = flash_state(setup);
+    for (const auto& line : setup.state_extra) state += line + "\n";
     sb.write(kSimStatePath, state);
 }
 

@@ -12,20 +12,20 @@ std::map<std::string, std::string> model_images(bool junior, std::size_t length)
     return images;
 }
 
-std::string build_package(Sandbox& sb, const PackageSpec& spec) {
-    std::string dir = spec.volume + "/" + spec.directory;
+std::string build_package(Sandbox& sb, const PackageSetup& setup) {
+    std::string dir = setup.volume + "/" + setup.directory;
     sb.mkdir(dir);
-    if (spec.with_version) {
-        KeyValues pairs = {{"unique", spec.unique}};
-        for (const auto& pair : detail::version_pairs(spec.release, spec.version_extra)) {
+    if (setup.with_version) {
+        KeyValues pairs = {{"unique", setup.unique}};
+        for (const auto& pair : detail::version_pairs(setup.release, setup.version_extra)) {
             set_key(pairs, pair.first, pair.second);
         }
-        set_key(pairs, "extractsize", spec.extractsize);
-        for (const auto& [key, value] : spec.version_extra) set_key(pairs, key, value);
-        sb.write(dir + "/VERSION", spec.version_file.value_or(key_value_text(pairs)));
+        set_key(pairs, "extractsize", setup.extractsize);
+        for (const auto& [key, value] : setup.version_extra) set_key(pairs, key, value);
+        sb.write(dir + "/VERSION", setup.version_file.value_or(key_value_text(pairs)));
     }
-    for (const auto& [file, contents] : spec.images) sb.write(dir + "/" + file, contents);
-    if (spec.hda1_tgz) sb.write(dir + "/hda1.tgz", *spec.hda1_tgz);
+    for (const auto& [file, contents] : setup.images) sb.write(dir + "/" + file, contents);
+    if (setup.hda1_tgz) sb.write(dir + "/hda1.tgz", *setup.hda1_tgz);
     return dir;
 }
 

@@ -22,9 +22,9 @@ TEST(Builders, ApplianceOfEachClass) {
     } cases[] = {{false, "KT-408\n"}, {true, "KT-108-j\n"}};
     for (const auto& c : cases) {
         Sandbox sb;
-        ApplianceSpec spec;
-        spec.junior = c.junior;
-        build_appliance(sb, spec);
+        ApplianceSetup setup;
+        setup.junior = c.junior;
+        build_appliance(sb, setup);
         EXPECT_EQ(sb.read("/proc/sys/kernel/kivo_hw_version"), c.hw_version);
         auto r = sb.run({"/bin/cat", "/proc/sys/kernel/kivo_hw_version"});
         EXPECT_EQ(r.out, c.hw_version) << r;
@@ -33,13 +33,13 @@ TEST(Builders, ApplianceOfEachClass) {
 
 TEST(Builders, ApplianceFiles) {
     Sandbox sb;
-    ApplianceSpec spec;
-    spec.release.buildnumber = "261";
-    spec.version_extra = {{"productversion", "2.3"}};
-    spec.defaults_info = {{"supportMTU", "yes"}};
-    spec.info = {{"eth0_mtu", "9000"}};
-    spec.volumes = {"/volume1", "/volume2"};
-    build_appliance(sb, spec);
+    ApplianceSetup setup;
+    setup.release.buildnumber = "261";
+    setup.version_extra = {{"productversion", "2.3"}};
+    setup.defaults_info = {{"supportMTU", "yes"}};
+    setup.info = {{"eth0_mtu", "9000"}};
+    setup.volumes = {"/volume1", "/volume2"};
+    build_appliance(sb, setup);
 
     const std::string version = "majorversion=\"2\"\nminorversion=\"3\"\nbuildphase=\"GM\"\n"
                                 "buildnumber=\"261\"\nproductversion=\"2.3\"\n";
@@ -48,8 +48,8 @@ TEST(Builders, ApplianceFiles) {
     EXPECT_EQ(sb.read("/etc.defaults/kivoinfo.conf"), "unique=\"kivotech_arm_x7k2_1hd\"\nsupportMTU=\"yes\"\n");
     EXPECT_EQ(sb.read("/etc/kivoinfo.conf"),
               "unique=\"kivotech_arm_x7k2_1hd\"\nsupportMTU=\"yes\"\neth0_mtu=\"9000\"\n");
-    EXPECT_EQ(sb.read("/etc/passwd"), spec.passwd);
-    EXPECT_EQ(sb.read("/etc/group"), spec.group);
+    EXPECT_EQ(sb.read("/etc/passwd"), setup.passwd);
+    EXPECT_EQ(sb.read("/etc/group"), setup.group);
     EXPECT_EQ(sb.mode("/etc/shadow"), 0600u);
     EXPECT_TRUE(sb.exists("/initrd"));
     EXPECT_TRUE(sb.exists("/volume2"));
@@ -59,9 +59,9 @@ TEST(Builders, ApplianceFiles) {
 
 TEST(Builders, ApplianceWithoutInitrd) {
     Sandbox sb;
-    ApplianceSpec spec;
-    spec.initrd = false;
-    build_appliance(sb, spec);
+    ApplianceSetup setup;
+    setup.initrd = false;
+    build_appliance(sb, setup);
     EXPECT_FALSE(sb.exists("/initrd"));
     EXPECT_TRUE(sb.run({"/bin/sh", "-c", "test ! -e /initrd"}).ok());
 }
@@ -94,25 +94,25 @@ TEST(Builders, FisDirectoryEndsAtTheFirstFFRecordOrAPartialOne) {
 
 TEST(Builders, NormalFlash) {
     Sandbox sb;
-    FlashSpec spec = normal_flash();
-    spec.partitions[1].contents = "kernel";
-    spec.partitions[5].in_directory = false;
-    build_flash(sb, spec);
+    FlashSetup setup = normal_flash();
+    setup.partitions[1].contents = "kernel";
+    setup.partitions[5].in_directory = false;
+    build_flash(sb, setup);
 
     auto records = decode_fis_directory(sb.read("/dev/mtd7"));
     ASSERT_EQ(records.size(), 7u);
     uint32_t address = 0;
-    for (size_t i = 0, r = 0; i < spec.partitions.size(); ++i) {
-        const auto& p = spec.partitions[i];
+    for (size_t i = 0, r = 0; i < setup.partitions.size(); ++i) {
+        const auto& p = setup.partitions[i];
         std::string dev = sb.read("/dev/mtd" + std::to_string(i));
-        EXPECT_EQ(dev.size(), p.blocks * spec.erase_block) << p.name;
+        EXPECT_EQ(dev.size(), p.blocks * setup.erase_block) << p.name;
         if (p.in_directory) {
             EXPECT_EQ(records[r].name, p.name);
             EXPECT_EQ(records[r].flash_base, address);
-            EXPECT_EQ(records[r].size, p.blocks * spec.erase_block);
+            EXPECT_EQ(records[r].size, p.blocks * setup.erase_block);
             ++r;
         }
-        address += p.blocks * spec.erase_block;
+        address += p.blocks * setup.erase_block;
     }
     EXPECT_EQ(records[1].data_length, 6u);
     std::string kernel = sb.read("/dev/mtd1");
@@ -120,7 +120,7 @@ TEST(Builders, NormalFlash) {
     EXPECT_TRUE(std::all_of(kernel.begin() + 6, kernel.end(), [](char c) { return c == '\xff'; }));
     EXPECT_EQ(sb.read("/dev/mtd0").substr(0, records[0].data_length), pattern("RedBoot", records[0].data_length));
     EXPECT_EQ(records[6].name, "FIS Directory");
-    EXPECT_EQ(records[6].data_length, spec.erase_block);
+    EXPECT_EQ(records[6].data_length, setup.erase_block);
 
     std::string state = sb.read(kSimStatePath);
     EXPECT_NE(state.find("layout fis\n"), std::string::npos) << state;
@@ -131,13 +131,13 @@ TEST(Builders, NormalFlash) {
 }
 
 TEST(Builders, FlashStateText) {
-    FlashSpec spec;
-    spec.erase_block = 0x1000;
-    spec.syscall_405 = false;
-    spec.uptime_seconds = 301;
-    spec.partitions = {{"Red\"Boot", 2}, {"fis directory", 1}};
-    spec.partitions[0].locked = true;
-    EXPECT_EQ(flash_state(spec),
+    FlashSetup setup;
+    setup.erase_block = 0x1000;
+    setup.syscall_405 = false;
+    setup.uptime_seconds = 301;
+    setup.partitions = {{"Red\"Boot", 2}, {"fis directory", 1}};
+    setup.partitions[0].locked = true;
+    EXPECT_EQ(flash_state(setup),
               "layout fis\njournal journal\nsyscall 401 present\nsyscall 405 absent\nuptime 301\n"
               "mtd /dev/mtd0 name=\"Red\\\"Boot\" address=0x0 size=0x2000 erase=0x1000 locked=1\n"
               "mtd /dev/mtd1 name=\"fis directory\" address=0x2000 size=0x1000 erase=0x1000 fis=1\n");
@@ -145,9 +145,9 @@ TEST(Builders, FlashStateText) {
 
 TEST(Builders, SingleDeviceFlash) {
     Sandbox sb;
-    FlashSpec spec = single_device_flash();
-    spec.state_extra = {"md /dev/md0 level=1 size=1073741824 raid-disks=2"};
-    build_flash(sb, spec);
+    FlashSetup setup = single_device_flash();
+    setup.state_extra = {"md /dev/md0 level=1 size=1073741824 raid-disks=2"};
+    build_flash(sb, setup);
     std::string state = sb.read(kSimStatePath);
     EXPECT_EQ(state.rfind("layout single\n", 0), 0u) << state;
     EXPECT_NE(state.find("mtd /dev/mtd1 name=\"zImage\" size=0x40000 erase=0x4000 data=0x20000\n"),
@@ -171,11 +171,11 @@ TEST(Builders, Pattern) {
 
 TEST(Builders, Package) {
     Sandbox sb;
-    PackageSpec spec;
-    spec.images = model_images(false, 1000);
-    spec.hda1_tgz = "tarball";
-    spec.version_extra = {{"buildphase", "RC"}};
-    EXPECT_EQ(build_package(sb, spec), "/volume1/upd@te");
+    PackageSetup setup;
+    setup.images = model_images(false, 1000);
+    setup.hda1_tgz = "tarball";
+    setup.version_extra = {{"buildphase", "RC"}};
+    EXPECT_EQ(build_package(sb, setup), "/volume1/upd@te");
     EXPECT_EQ(sb.read("/volume1/upd@te/VERSION"),
               "unique=\"kivotech_arm_x7k2_1hd\"\nmajorversion=\"2\"\nminorversion=\"3\"\n"
               "buildphase=\"RC\"\nbuildnumber=\"500\"\nextractsize=\"10240\"\n");
@@ -188,14 +188,14 @@ TEST(Builders, Package) {
 
 TEST(Builders, PackageWithoutOrWithOwnVersionFile) {
     Sandbox sb;
-    PackageSpec spec;
-    spec.volume = "/volume2";
-    spec.with_version = false;
-    build_package(sb, spec);
+    PackageSetup setup;
+    setup.volume = "/volume2";
+    setup.with_version = false;
+    build_package(sb, setup);
     EXPECT_TRUE(sb.exists("/volume2/upd@te"));
     EXPECT_FALSE(sb.exists("/volume2/upd@te/VERSION"));
-    spec.with_version = true;
-    spec.version_file = "";
-    build_package(sb, spec);
+    setup.with_version = true;
+    setup.version_file = "";
+    build_package(sb, setup);
     EXPECT_EQ(sb.read("/volume2/upd@te/VERSION"), "");
 }

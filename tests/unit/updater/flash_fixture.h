@@ -56,11 +56,11 @@ inline std::vector<FIS_DIR_ENTRY> read_listing()
 
 class FlashTest : public storalis::test::SandboxFixture {
 protected:
-    void build(const storalis::test::FlashSpec &flash, const std::map<std::string, std::string> &images)
+    void build(const storalis::test::FlashSetup &flash, const std::map<std::string, std::string> &images)
     {
         flash_ = flash;
         storalis::test::build_flash(*sb_, flash);
-        storalis::test::PackageSpec package;
+        storalis::test::PackageSetup package;
         package.images = images;
         storalis::test::build_package(*sb_, package);
     }
@@ -85,7 +85,7 @@ protected:
     std::string partition(size_t i) const { return sb_->read("/dev/mtd" + std::to_string(i)); }
     std::vector<std::string> journal() const { return storalis::test::sim_journal(*sb_); }
 
-    storalis::test::FlashSpec flash_;
+    storalis::test::FlashSetup flash_;
 };
 
 } // namespace flash_test

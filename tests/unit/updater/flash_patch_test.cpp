@@ -15,7 +15,7 @@ namespace {
 using flash_test::enter_run;
 using flash_test::FlashTest;
 using flash_test::kWorkDir;
-using storalis::test::FlashSpec;
+using storalis::test::FlashSetup;
 
 constexpr uint32_t B = 65536;
 constexpr size_t kRdBytes = 100000; // 7 write chunks, 13 verify chunks
@@ -229,7 +229,7 @@ TEST_F(FlashTest, ImageShorterThanRecordedIsLoggedAndStillCounts)
 
 TEST_F(FlashTest, DirectoryEntryUnknownToTheModelFailsTheBackupBeforeAnyErase)
 {
-    FlashSpec flash = storalis::test::normal_flash();
+    FlashSetup flash = storalis::test::normal_flash();
     flash.partitions.insert(flash.partitions.begin() + 5, storalis::test::FlashPartition{"swap", 1});
     flash.partitions.pop_back(); // keep 8 devices: the directory is the last
     flash.partitions.back().name = "FIS Directory";

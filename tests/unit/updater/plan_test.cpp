@@ -11,7 +11,7 @@ namespace {
 
 using flash_test::enter_run;
 using flash_test::FlashTest;
-using storalis::test::FlashSpec;
+using storalis::test::FlashSetup;
 
 constexpr uint32_t B = 0x10000; // erase block of these plans
 
@@ -158,7 +158,7 @@ class BlockRoundingTest : public FlashTest, public ::testing::WithParamInterface
 
 TEST_P(BlockRoundingTest, ImageNeedsWholeEraseBlocks)
 {
-    FlashSpec flash = storalis::test::normal_flash();
+    FlashSetup flash = storalis::test::normal_flash();
     flash.erase_block = 131072;
     flash.partitions[1].blocks = 2;
     build(flash, {{"zImage", std::string(GetParam().zimage_bytes, 'k')}});
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(EdgeOfABlock, BlockRoundingTest,
 
 TEST_F(FlashTest, PartitionWithoutImageKeepsItsDataLengthAndCountsItsBlocks)
 {
-    FlashSpec flash = storalis::test::normal_flash();
+    FlashSetup flash = storalis::test::normal_flash();
     flash.partitions[3].data_length = 5 * 65536 + 1; // AllLib.tgz: 6 blocks, 6 needed
     build(flash, {{"zImage", "new kernel"}});
     in_sandbox([] {
@@ -204,7 +204,7 @@ TEST_F(FlashTest, PartitionWithoutImageKeepsItsDataLengthAndCountsItsBlocks)
 
 TEST_F(FlashTest, TableRowMissingFromTheDirectoryFailsThePlan)
 {
-    FlashSpec flash = storalis::test::normal_flash();
+    FlashSetup flash = storalis::test::normal_flash();
     flash.partitions[3].in_directory = false;
     build(flash, {});
     in_sandbox([] {
