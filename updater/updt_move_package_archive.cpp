@@ -20,6 +20,8 @@ extern "C" void UPDTMovePackageArchive(const char *caller)
             FLASH_LOG_FN(caller, "mv %s to %s/%s fail.", UPDT_HDA1_FILE, gszVolume, UPDT_HDA1_TARGET);
         }
     } catch (const std::bad_alloc &) {
+        // Like a failed move: logged, and the run ends as it would have.
         SLIB_ERR(ERR_OUT_OF_MEMORY);
+        FLASH_LOG_FN(caller, "mv %s to %s/%s fail.", UPDT_HDA1_FILE, gszVolume, UPDT_HDA1_TARGET);
     }
 }
