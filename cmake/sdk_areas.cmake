@@ -1,52 +1,60 @@
-# The library is one static library per area (sdk/<area>/*.cpp, one function per file),
-# so a new function needs no list edit. Areas may depend on each other in cycles;
-# CMake repeats static libraries on the link line as needed.
+# The library in layers: one static library per area (its folder's *.cpp, one function per
+# file), so a new function needs no list edit. An area links only areas listed before it, so
+# the link graph has no cycle; configuring fails when a dependency points upwards, and the
+# layering test checks that the sources include no header from above their layer.
+#
+#   sdk_area(NAME FOLDER [DEPS area...] [EXTERNAL target...])
 
-set(SDK_AREAS base unicode conf kernel mtd raid net db cron backup autoblock mail)
+set(SDK_AREAS)
 
-# Which other areas each area calls into.
-set(SDK_DEPS_base unicode conf)
-set(SDK_DEPS_unicode base)
-set(SDK_DEPS_conf base unicode)
-set(SDK_DEPS_kernel base)
-set(SDK_DEPS_mtd base kernel)
-set(SDK_DEPS_raid base conf kernel)
-set(SDK_DEPS_net base conf kernel)
-set(SDK_DEPS_db base conf unicode)
-set(SDK_DEPS_cron base conf)
-set(SDK_DEPS_backup base conf)
-set(SDK_DEPS_autoblock base conf net)
-set(SDK_DEPS_mail base conf)
-
-set(SDK_EXTERNAL_base)
-set(SDK_EXTERNAL_unicode PkgConfig::ICU)
-# db (later): libdb (1.85 interface), crypt, nettle
+function(sdk_area name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPS;EXTERNAL;HEADERS")
+  foreach(dep IN LISTS arg_DEPS)
+    if(NOT dep IN_LIST SDK_AREAS)
+      message(FATAL_ERROR "sdk area '${name}' depends on '${dep}', which is not below it")
+    endif()
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sdk/${folder}/*.cpp)
+  if(sources)
+    add_library(sdk_${name} STATIC ${sources})
+    set(scope PUBLIC)
+    target_include_directories(sdk_${name} PRIVATE ${CMAKE_SOURCE_DIR}/sdk/${folder})
+  else()
+    add_library(sdk_${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(sdk_${name} ${scope} ${CMAKE_SOURCE_DIR}/sdk/include)
+  foreach(dep IN LISTS arg_DEPS)
+    target_link_libraries(sdk_${name} ${scope} sdk_${dep})
+  endforeach()
+  if(arg_EXTERNAL)
+    target_link_libraries(sdk_${name} ${scope} ${arg_EXTERNAL})
+  endif()
+  target_link_libraries(sdk INTERFACE sdk_${name})
+  string(REPLACE ";" "," deps "${arg_DEPS}")
+  string(REPLACE ";" "," headers "${arg_HEADERS}")
+  set_property(GLOBAL APPEND PROPERTY SDK_LAYERING "${name}|${folder}|${deps}|${headers}")
+  list(APPEND SDK_AREAS ${name})
+  set(SDK_AREAS ${SDK_AREAS} PARENT_SCOPE)
+endfunction()
 
 add_library(sdk INTERFACE)
-foreach(area IN LISTS SDK_AREAS)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sdk/${area}/*.cpp)
-  if(NOT sources)
-    add_library(sdk_${area} INTERFACE)
-    target_include_directories(sdk_${area} INTERFACE ${CMAKE_SOURCE_DIR}/sdk/include)
-  else()
-    add_library(sdk_${area} STATIC ${sources})
-    target_include_directories(sdk_${area} PUBLIC ${CMAKE_SOURCE_DIR}/sdk/include
-                                          PRIVATE ${CMAKE_SOURCE_DIR}/sdk/${area})
-    set_target_properties(sdk_${area} PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)
-  endif()
-  target_link_libraries(sdk INTERFACE sdk_${area})
-endforeach()
-foreach(area IN LISTS SDK_AREAS)
-  get_target_property(kind sdk_${area} TYPE)
-  if(kind STREQUAL "INTERFACE_LIBRARY")
-    set(scope INTERFACE)
-  else()
-    set(scope PUBLIC)
-  endif()
-  foreach(dep IN LISTS SDK_DEPS_${area})
-    target_link_libraries(sdk_${area} ${scope} sdk_${dep})
-  endforeach()
-  if(SDK_EXTERNAL_${area})
-    target_link_libraries(sdk_${area} ${scope} ${SDK_EXTERNAL_${area}})
-  endif()
+
+# Bottom to top. Each area lists every area whose headers it includes.
+# Each area lists every area whose headers it includes, and the headers (under sdk/include/sdk/) it owns.
+sdk_area(core    base/core    HEADERS error.h internal/toolkit.h)
+sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU HEADERS unicode.h internal/unicode_text.h)
+sdk_area(strings base/strings DEPS core unicode HEADERS strlist.h strhash.h strutil.h)
+sdk_area(conf    conf         DEPS core strings unicode HEADERS conf.h lock.h)
+sdk_area(proc    base/proc    DEPS core conf HEADERS proc.h)
+sdk_area(kernel  kernel       DEPS core HEADERS kernel.h)
+sdk_area(mtd     mtd          DEPS core kernel HEADERS mtd.h)
+sdk_area(raid    raid         DEPS core kernel HEADERS raid.h)
+sdk_area(net     net          DEPS core strings conf proc kernel HEADERS net.h)
+
+# The table the layering test reads.
+get_property(layering GLOBAL PROPERTY SDK_LAYERING)
+file(WRITE ${CMAKE_BINARY_DIR}/sdk_layering.txt "")
+foreach(entry IN LISTS layering)
+  file(APPEND ${CMAKE_BINARY_DIR}/sdk_layering.txt "${entry}\n")
 endforeach()

@@ -1,4 +1,4 @@
-#include "unicode_text.h"
+#include <sdk/internal/unicode_text.h>
 
 #include <climits>
 #include <cstring>

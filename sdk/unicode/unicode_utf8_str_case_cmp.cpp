@@ -4,7 +4,7 @@
 #include <sdk/error.h>
 #include <sdk/unicode.h>
 
-#include "unicode_text.h"
+#include <sdk/internal/unicode_text.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sdk/error.h>
 #include <sdk/unicode.h>
 
-#include "unicode_text.h"
+#include <sdk/internal/unicode_text.h>
 
 extern "C" int SLIBUnicodeUTF8StrCountChar(const char *text)
 {

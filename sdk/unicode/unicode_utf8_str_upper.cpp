@@ -4,7 +4,7 @@
 #include <sdk/error.h>
 #include <sdk/unicode.h>
 
-#include "unicode_text.h"
+#include <sdk/internal/unicode_text.h>
 
 extern "C" int SLIBUnicodeUTF8StrUpper(const char *text, char *out, int size)
 {

@@ -97,7 +97,10 @@ void SLIBLog(int priority, const char *format, ...) __attribute__((format(printf
 #define SLIB_LOG_AT(priority, fmt, ...) \
     SLIBLog((priority), "%s:%d " fmt, SLIB_SOURCE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 /* syslog(LOG_ERR, "%s(%d): <text>", function, line, ...) */
-#define SLIB_LOG_FN(priority, fmt, ...) \
-    SLIBLog((priority), "%s(%d): " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define SLIB_LOG_FN(priority, fmt, ...) SLIB_LOG_AS(__func__, (priority), fmt __VA_OPT__(, ) __VA_ARGS__)
+/* The same under a name the file gives once: a helper logging for the public function it
+ * serves, or the name the messages of a program's driver carry. */
+#define SLIB_LOG_AS(name, priority, fmt, ...) \
+    SLIBLog((priority), "%s(%d): " fmt, (name), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 #endif

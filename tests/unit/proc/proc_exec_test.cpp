@@ -9,8 +9,8 @@
 #include <sdk/lock.h>
 #include <sdk/proc.h>
 
-#include "conf_fixture.h"
-#include "sandboxed.h"
+#include "../conf/conf_fixture.h"
+#include "../conf/sandboxed.h"
 
 namespace {
 

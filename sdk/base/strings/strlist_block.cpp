@@ -8,7 +8,7 @@
 
 #include <sdk/error.h>
 
-#include "../unicode/unicode_text.h"
+#include <sdk/internal/unicode_text.h>
 
 namespace slib::strlist {
 

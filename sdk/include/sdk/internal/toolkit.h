@@ -1,0 +1,150 @@
+/* The library's internal toolkit, shared with the programs that link it: owning types for
+ * descriptors, streams and heap blocks, the guard that keeps C++ exceptions inside the C
+ * interface, the visibility of internal helpers, and the one way to run a program.
+ * C++ only; not part of the C interface. */
+#ifndef SDK_INTERNAL_TOOLKIT_H
+#define SDK_INTERNAL_TOOLKIT_H
+
+#ifndef __cplusplus
+#error "sdk/internal/toolkit.h is for the library's and the programs' C++ sources"
+#endif
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sdk/error.h>
+
+/* Internal helpers shared by several files of one area: not exported from a shared build. */
+#define SLIB_HIDDEN __attribute__((visibility("hidden")))
+
+namespace slib {
+
+/* One owned descriptor: closed when it goes out of scope, is reset or is assigned over. */
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd &&other) noexcept : fd_(other.release()) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    /* Closes the descriptor held (if any) and takes fd. */
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    /* Hands the descriptor over; this holds none afterwards. */
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct FileCloser {
+    void operator()(FILE *file) const { std::fclose(file); }
+};
+struct PipeCloser {
+    void operator()(FILE *pipe) const { ::pclose(pipe); }
+};
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+struct FreeDeleter {
+    void operator()(void *block) const { std::free(block); }
+};
+
+/* A stream from fopen or fdopen. */
+using File = std::unique_ptr<FILE, FileCloser>;
+/* A stream from popen. */
+using Pipe = std::unique_ptr<FILE, PipeCloser>;
+using Dir = std::unique_ptr<DIR, DirCloser>;
+/* A block from malloc, realloc or a library function documented to return one. */
+template <class T> using Malloced = std::unique_ptr<T, FreeDeleter>;
+
+/* Runs body and keeps every exception inside: running out of memory sets 0x0200, any other
+ * exception 0x8000, with the given source name and line; on_failure is returned then. */
+template <class Result, class Body>
+Result no_throw(Result on_failure, const char *source, int line, Body &&body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        SLIBErrorSet(ERR_OUT_OF_MEMORY, source, line);
+    } catch (...) {
+        SLIBErrorSet(ERR_SYSTEM, source, line);
+    }
+    return on_failure;
+}
+
+/* How run_program starts a program. By default the child shares the caller's standard
+ * streams, environment and working directory. */
+struct RunOptions {
+    /* Standard input, output and error on /dev/null (a captured stream keeps its pipe). */
+    bool quiet = false;
+    /* A session of its own, in "/", with an empty environment. */
+    bool detached = false;
+    /* Exit status of the child when the program cannot be executed. */
+    int exec_failure_status = 127;
+    /* Called in the child just before the program is executed (async-signal-safe work only). */
+    void (*in_child)() = nullptr;
+    /* Written to the program's standard input, which is then closed. */
+    const std::string *input = nullptr;
+    /* Each line of the program's standard output, its newline included when it has one,
+     * until it returns false; the rest of the output is then discarded. */
+    std::function<bool(std::string_view)> on_output_line;
+};
+
+/* What became of a program run by run_program. */
+struct RunResult {
+    /* The wait status; -1 when the program could not be started or waited for. */
+    int status = -1;
+
+    bool started() const { return status != -1; }
+    /* Ended by exit (not by a signal). */
+    bool exited() const;
+    /* Exited with status 0. A program ended by a signal has failed. */
+    bool succeeded() const;
+    /* The status as a shell reports it: the exit status, 128 + the signal, 127 when the
+     * program could not be started. */
+    int shell_status() const;
+};
+
+/* Runs argv[0] with the argument vector, without a shell, and waits for it. */
+RunResult run_program(const std::vector<std::string> &argv, const RunOptions &options = {});
+/* The same for a NULL-terminated vector. */
+RunResult run_program(const char *const argv[], const RunOptions &options = {});
+
+/* The argument vector as one line, as messages show a command. */
+std::string command_text(const std::vector<std::string> &argv);
+
+} // namespace slib
+
+/* slib::no_throw with this source file's name and line. */
+#define SLIB_NO_THROW(on_failure, ...) ::slib::no_throw((on_failure), SLIB_SOURCE, __LINE__, __VA_ARGS__)
+
+#endif
