@@ -1,5 +1,5 @@
-# The library in layers: one static library per area (its folder's *.cpp, one function per
-# file), so a new function needs no list edit. An area links only areas listed before it, so
+# The library in layers: one static library per area (the *.cpp files of its folder and
+# subfolders, one function per file), so a new function needs no list edit. An area links only areas listed before it, so
 # the link graph has no cycle; configuring fails when a dependency points upwards, and the
 # layering test checks that the sources include no header from above their layer.
 #
@@ -14,7 +14,11 @@ function(sdk_area name folder)
       message(FATAL_ERROR "sdk area '${name}' depends on '${dep}', which is not below it")
     endif()
   endforeach()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sdk/${folder}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sdk/${folder}/*.cpp)
+  # A sim/ folder holds a host-only simulator backend.
+  if(NOT STORALIS_SIMULATOR)
+    list(FILTER sources EXCLUDE REGEX "/sim/")
+  endif()
   if(sources)
     add_library(sdk_${name} STATIC ${sources})
     set(scope PUBLIC)
