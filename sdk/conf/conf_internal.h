@@ -6,22 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 
 #include <sdk/error.h>
+#include <sdk/internal/format_entry.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strhash.h>
-
-#define SLIB_HIDDEN __attribute__((visibility("hidden")))
 
 namespace slib::conf {
 
-struct FileCloser {
-    void operator()(FILE *file) const noexcept { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using slib::File;
+using slib::format_entry;
 
 /* Reads whole lines of any length (getline), each with its line feed if it
  * has one; the view stays valid until the next call. */
@@ -63,10 +60,8 @@ SLIB_HIDDEN bool split_key_line(std::string_view line, KeyLine &out) noexcept;
 SLIB_HIDDEN bool line_has_key(std::string_view line, std::string_view key) noexcept;
 
 /* A caller's entry format: plain text with exactly two "%s" (and "%%"),
- * ending in a line feed. Anything else is refused; formats are expanded here,
- * never handed to printf. */
+ * ending in a line feed. Anything else is refused; slib::format_entry expands it. */
 SLIB_HIDDEN bool entry_format_valid(const char *format) noexcept;
-SLIB_HIDDEN std::string format_entry(std::string_view format, std::string_view first, std::string_view second);
 
 SLIB_HIDDEN bool write_all(FILE *out, std::string_view bytes) noexcept;
 
@@ -148,17 +143,6 @@ SLIB_HIDDEN bool entry_text_valid(std::string_view key, std::string_view value) 
 /* Every entry of the hash passes entry_text_valid (empty keys, never written, aside). */
 SLIB_HIDDEN bool hash_entries_valid(const SLIBSTRHASH *hash) noexcept;
 
-/* Runs the body of a C entry point: no exception crosses the boundary. */
-template <class Body> int guarded(Body &&body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-}
-
 /* Opens path for reading; NULL with 0x0900 set when it cannot be opened. */
 SLIB_HIDDEN File open_for_reading(const char *path);
 
@@ -168,7 +152,7 @@ template <class Record, class Read>
 int read_file_into(const char *path, Record **out, Record *(*alloc)(int), void (*release)(Record *),
                    Read &&read) noexcept
 {
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         File in = open_for_reading(path);
         if (!in)
             return -1;
@@ -187,7 +171,7 @@ int read_file_into(const char *path, Record **out, Record *(*alloc)(int), void (
 /* Runs body(rewrite) on a rewrite of path opened for it. */
 template <class Body> int with_rewrite(const char *path, Body &&body) noexcept
 {
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         Rewrite rewrite;
         if (rewrite.open(path) != 0)
             return -1;

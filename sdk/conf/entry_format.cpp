@@ -21,25 +21,6 @@ bool entry_format_valid(const char *format) noexcept
     return strings == 2 && p[-1] == '\n';
 }
 
-std::string format_entry(std::string_view format, std::string_view first, std::string_view second)
-{
-    std::string text;
-    text.reserve(format.size() + first.size() + second.size());
-    int argument = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || i + 1 == format.size()) {
-            text += format[i];
-            continue;
-        }
-        ++i;
-        if (format[i] == 's')
-            text += argument++ == 0 ? first : second;
-        else
-            text += format[i];
-    }
-    return text;
-}
-
 bool entry_text_valid(std::string_view key, std::string_view value) noexcept
 {
     return !trim_space(key).empty() && key.find_first_of("=\r\n") == std::string_view::npos &&

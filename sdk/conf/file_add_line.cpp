@@ -46,7 +46,7 @@ extern "C" int SLIBFileAddLine(const char *path, const char *pattern, const char
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         File file(std::fopen(path, "r+e"));
         if (!file) {
             if (errno != ENOENT) {

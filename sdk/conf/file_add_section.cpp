@@ -48,7 +48,7 @@ extern "C" int ErrSLIBFileAddSection(const char *path, const char *section, SLIB
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         File file(std::fopen(path, "r+e"));
         if (!file) {
             SLIB_ERR(ERR_OPEN_FAILED);

@@ -10,7 +10,7 @@ extern "C" int SLIBFileCheckKeyValue(const char *path, const char *key, const ch
 {
     if (path == nullptr || key == nullptr || expected == nullptr)
         return 0;
-    int result = guarded([&] {
+    int result = SLIB_NO_THROW(-1, [&] {
         std::string value;
         int found = read_key_value(path, key, false, value);
         if (found <= 0)

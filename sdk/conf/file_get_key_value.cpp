@@ -13,7 +13,7 @@ extern "C" int SLIBFileGetKeyValue(const char *path, const char *key, char *buf,
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         std::string value;
         int found = read_key_value(path, key, (flags & SLIB_KEY_LAST) != 0, value);
         if (found < 0)

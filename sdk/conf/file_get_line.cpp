@@ -48,7 +48,7 @@ extern "C" int SLIBFileGetLine(const char *path, const char *pattern, char *buf,
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         const File in = open_for_reading(path);
         return in ? copy_matching_line(in.get(), pattern, buf, size, flags) : -1;
     });

@@ -42,7 +42,7 @@ extern "C" int SLIBFileLineMatch(const char *line, const char *pattern, int flag
         return 0;
     if (!(flags & SLIB_LINE_NOCASE))
         return matches(line, pattern, flags) ? 1 : 0;
-    int result = slib::conf::guarded([&] {
+    int result = SLIB_NO_THROW(-1, [&] {
         std::string upper_line;
         std::string upper_pattern;
         if (!upper_case(line, upper_line) || !upper_case(pattern, upper_pattern))

@@ -13,7 +13,7 @@ extern "C" int SLIBFileRewrite(const char *path, SLIBFileRewriteFn transform, vo
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         Rewrite rewrite;
         if (rewrite.open(path) != 0) {
             if (rewrite.open_errno() != ENOENT || create_mode == 0)

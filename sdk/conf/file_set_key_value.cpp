@@ -51,7 +51,7 @@ extern "C" int SLIBFileSetKeyValue(const char *path, const char *key, const char
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         Rewrite rewrite;
         if (rewrite.open(path) != 0) {
             if (rewrite.open_errno() != ENOENT)

@@ -85,7 +85,7 @@ extern "C" int SLIBFileSetKeys(const char *path, SLIBSTRHASH *set, SLIBSTRHASH *
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         Rewrite rewrite;
         if (open_or_new(rewrite, path) != 0)
             return -1;

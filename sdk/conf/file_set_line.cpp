@@ -12,7 +12,7 @@ extern "C" int SLIBFileSetLine(const char *path, const char *pattern, const char
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return guarded([&] {
+    return SLIB_NO_THROW(-1, [&] {
         File in;
         struct stat st;
         if (open_regular(path, in, st) != 0) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <span>
 
+#include <sdk/internal/toolkit.h>
+
 namespace slib::lock {
 
 struct Entry {
@@ -17,9 +19,9 @@ struct Entry {
 };
 
 /* In the order in which a multi-lock request takes them. */
-__attribute__((visibility("hidden"))) std::span<Entry> table() noexcept;
+SLIB_HIDDEN std::span<Entry> table() noexcept;
 /* Unlocks and closes the entry; false when the unlock or the close failed. */
-__attribute__((visibility("hidden"))) bool release(Entry &entry, bool &unlock_failed) noexcept;
+SLIB_HIDDEN bool release(Entry &entry, bool &unlock_failed) noexcept;
 
 } // namespace slib::lock
 

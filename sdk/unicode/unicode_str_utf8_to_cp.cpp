@@ -1,8 +1,8 @@
 #include <cstring>
-#include <new>
 #include <string>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/unicode.h>
 
 #include <sdk/internal/unicode_text.h>
@@ -37,7 +37,7 @@ extern "C" int SLIBUnicodeStrUTF8ToCP(int index, const char *text, char *out, in
     UConverter *converter = SLIBUnicodeOpenConvertor(index);
     if (!converter)
         return -1;
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         std::u16string wide;
         std::string result;
         int code = slib::unicode::to_utf16(text, wide);
@@ -48,8 +48,5 @@ extern "C" int SLIBUnicodeStrUTF8ToCP(int index, const char *text, char *out, in
             return -1;
         }
         return slib::unicode::copy_result(result, out, size);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <new>
 
 #include <unicode/ustring.h>
 

@@ -1,7 +1,7 @@
-#include <new>
 #include <string>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/unicode.h>
 
 #include <sdk/internal/unicode_text.h>
@@ -27,7 +27,7 @@ extern "C" int SLIBUnicodeUTF8StrCaseCmp(const char *a, const char *b)
     UCollator *collator = SLIBUnicodeOpenCollator();
     if (!collator)
         return -2;
-    try {
+    return SLIB_NO_THROW(-2, [&] {
         std::u16string upper_a;
         std::u16string upper_b;
         int code = upper_utf16(a, upper_a);
@@ -46,8 +46,5 @@ extern "C" int SLIBUnicodeUTF8StrCaseCmp(const char *a, const char *b)
         default:
             return 0;
         }
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -2;
-    }
+    });
 }

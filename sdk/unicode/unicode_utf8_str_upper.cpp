@@ -1,7 +1,7 @@
-#include <new>
 #include <string>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/unicode.h>
 
 #include <sdk/internal/unicode_text.h>
@@ -12,7 +12,7 @@ extern "C" int SLIBUnicodeUTF8StrUpper(const char *text, char *out, int size)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         std::u16string wide;
         std::u16string upper;
         std::string result;
@@ -29,8 +29,5 @@ extern "C" int SLIBUnicodeUTF8StrUpper(const char *text, char *out, int size)
             return -1;
         }
         return slib::unicode::copy_result(result, out, size);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -1,8 +1,8 @@
 #include <cstdio>
-#include <memory>
 #include <unistd.h>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 
 extern "C" int SLIBErrorLogSet(const char *path, const char *text)
 {
@@ -10,7 +10,7 @@ extern "C" int SLIBErrorLogSet(const char *path, const char *text)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path, "a+"), fclose);
+    slib::File file(fopen(path, "a+"));
     if (!file) {
         SLIB_ERR(ERR_OPEN_FAILED);
         return -1;

@@ -2,16 +2,16 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/proc.h>
 
 extern "C" int SLIBProcPidFileRead(const char *path)
 {
     if (path == nullptr)
         return -1;
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path, "re"), std::fclose);
+    slib::File file(std::fopen(path, "re"));
     if (!file)
         return -1;
     char text[32] = {};

@@ -1,8 +1,8 @@
 #include <cstring>
-#include <new>
 #include <string>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strhash.h>
 
 #include "strhash_block.h"
@@ -40,7 +40,7 @@ extern "C" int SLIBSzHashSetValue(SLIBSTRHASH **pp, const char *key, const char 
 {
     if (!pp || !*pp || !key || !value)
         return -1;
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         std::string key_copy;
         std::string value_copy;
         key = stable(*pp, key, key_copy);
@@ -52,8 +52,5 @@ extern "C" int SLIBSzHashSetValue(SLIBSTRHASH **pp, const char *key, const char 
         if (room < 0)
             return -1;
         return slib::strhash::put_new(*pp, key, value, room == 0 ? slot : -1);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -1,15 +1,17 @@
+#include <string>
 #include <string_view>
 
 #include <sdk/error.h>
+#include <sdk/internal/format_entry.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strhash.h>
 
 #include "strhash_block.h"
 
 namespace {
 
-// "%s", later "=", later "%s", later a line feed; and since the format is
-// handed to fprintf with two texts, no conversion other than those two "%s"
-// (and "%%").
+// "%s", later "=", later "%s", later a line feed, and no conversion other than
+// those two "%s" (and "%%").
 bool valid_line_format(std::string_view format)
 {
     const size_t key = format.find("%s");
@@ -43,12 +45,17 @@ extern "C" int SLIBSzHashToFile(FILE *fp, const char *section, const SLIBSTRHASH
         SLIB_ERR(ERR_WRITE_FAILED);
         return -1;
     }
-    for (uint32_t i = 0; i < hash->slots; ++i) {
-        const char *key = SLIBSzHashSlotKey(hash, i);
-        if (key && fprintf(fp, format, key, SLIBSzHashSlotValue(hash, i)) < 0) {
-            SLIB_ERR(ERR_WRITE_FAILED);
-            return -1;
+    return SLIB_NO_THROW(-1, [&] {
+        for (uint32_t i = 0; i < hash->slots; ++i) {
+            const char *key = SLIBSzHashSlotKey(hash, i);
+            if (key == nullptr)
+                continue;
+            const std::string line = slib::format_entry(format, key, SLIBSzHashSlotValue(hash, i));
+            if (fwrite(line.data(), 1, line.size(), fp) != line.size()) {
+                SLIB_ERR(ERR_WRITE_FAILED);
+                return -1;
+            }
         }
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -1,6 +1,6 @@
-#include <new>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strlist.h>
 
 #include "strlist_block.h"
@@ -11,7 +11,7 @@ extern "C" int SLIBSzListCaseFind(const SLIBSTRLIST *list, const char *s)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         switch (slib::strlist::order_of(list->sort)) {
         case SLIB_LIST_SORT_NOCASE: {
             const int found = slib::strlist::search(list, s, SLIB_LIST_SORT_NOCASE);
@@ -24,8 +24,5 @@ extern "C" int SLIBSzListCaseFind(const SLIBSTRLIST *list, const char *s)
             SLIB_ERR(ERR_BAD_PARAMETER);
             return -1;
         }
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -1,5 +1,3 @@
-#include <new>
-
 #include <sdk/error.h>
 #include <sdk/strlist.h>
 

@@ -1,8 +1,8 @@
 #include <cstring>
-#include <new>
 #include <string>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strlist.h>
 
 #include "strlist_block.h"
@@ -40,7 +40,7 @@ extern "C" int SLIBSzListInsert(SLIBSTRLIST **pp, int index, const char *s)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         std::string own_copy;
         s = slib::strlist::stable_text(*pp, s, own_copy);
         const size_t length = strlen(s);
@@ -59,8 +59,5 @@ extern "C" int SLIBSzListInsert(SLIBSTRLIST **pp, int index, const char *s)
         place_item(list, at, slib::strlist::store(list, s, length));
         list->free -= static_cast<uint32_t>(needed);
         return static_cast<int>(at);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

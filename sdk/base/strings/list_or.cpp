@@ -1,9 +1,8 @@
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strlist.h>
 
 #include "strlist_block.h"
@@ -13,10 +12,8 @@ namespace {
 using slib::strlist::item_text;
 using slib::strlist::order_of;
 
-struct FreeList {
-    void operator()(SLIBSTRLIST *list) const { SLIBSzListFree(list); }
-};
-using ListPtr = std::unique_ptr<SLIBSTRLIST, FreeList>;
+// The copy of a list united with itself is a plain block of the list's bytes.
+using ListPtr = slib::Malloced<SLIBSTRLIST>;
 
 // Searched as the list's own find does: binary search when sorted, else a scan.
 bool holds(const SLIBSTRLIST *list, const char *s, uint32_t order)
@@ -161,12 +158,7 @@ SLIBSTRLIST *union_into_new(SLIBSTRLIST **pp, const SLIBSTRLIST *other)
     SLIBSTRLIST *result = PslSLIBSzListAlloc(static_cast<int>(used));
     if (!result)
         return nullptr;
-    bool united = false;
-    try {
-        united = unite(pp, other, &result);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-    }
+    const bool united = SLIB_NO_THROW(false, [&] { return unite(pp, other, &result); });
     if (!united) {
         SLIBSzListFree(result);
         return nullptr;
@@ -188,7 +180,7 @@ extern "C" SLIBSTRLIST *PslSLIBSzListOr(SLIBSTRLIST **pp, const SLIBSTRLIST *oth
         SLIB_ERR(ERR_BAD_PARAMETER);
         return nullptr;
     }
-    try {
+    return SLIB_NO_THROW(static_cast<SLIBSTRLIST *>(nullptr), [&]() -> SLIBSTRLIST * {
         // A list united with itself would move under its own reader: read a copy.
         ListPtr copy;
         if (other == *pp) {
@@ -204,8 +196,5 @@ extern "C" SLIBSTRLIST *PslSLIBSzListOr(SLIBSTRLIST **pp, const SLIBSTRLIST *oth
             return union_into_new(pp, other);
         SLIBSzListCompact(*pp);
         return unite(pp, other, nullptr) ? *pp : nullptr;
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
+    });
 }

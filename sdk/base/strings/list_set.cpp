@@ -1,8 +1,8 @@
 #include <cstring>
-#include <new>
 #include <string>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strlist.h>
 
 #include "strlist_block.h"
@@ -27,7 +27,7 @@ extern "C" int SLIBSzListSet(SLIBSTRLIST **pp, int index, const char *s)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         std::string own_copy;
         s = slib::strlist::stable_text(*pp, s, own_copy);
         const auto at = static_cast<uint32_t>(index);
@@ -50,8 +50,5 @@ extern "C" int SLIBSzListSet(SLIBSTRLIST **pp, int index, const char *s)
         const uint32_t offset = list->items[at];
         slib::strlist::sort(list, order);
         return index_of_offset(list, offset);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -1,6 +1,5 @@
-#include <new>
-
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strlist.h>
 
 #include "strlist_block.h"
@@ -16,12 +15,11 @@ extern "C" void SLIBSzListSortItems(SLIBSTRLIST *list, int mode)
     // Only an unsorted list is sorted; switching between sorted modes keeps the order.
     if (list->sort == SLIB_LIST_UNSORTED && order != SLIB_LIST_UNSORTED) {
         SLIBSzListCompact(list);
-        try {
-            slib::strlist::sort(list, order);
-        } catch (const std::bad_alloc &) {
-            SLIB_ERR(ERR_OUT_OF_MEMORY);
+        if (!SLIB_NO_THROW(false, [&] {
+                slib::strlist::sort(list, order);
+                return true;
+            }))
             return;
-        }
     }
     list->sort = wanted;
 }

@@ -1,8 +1,8 @@
 #include <cstring>
-#include <new>
 #include <string>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strutil.h>
 
 extern "C" int SLIBStrReplace(char *text, const char *old, const char *new_text, char *out, int size)
@@ -24,15 +24,12 @@ extern "C" int SLIBStrReplace(char *text, const char *old, const char *new_text,
     const char *found = strstr(text, old);
     if (!found)
         return 0;
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         const size_t at = static_cast<size_t>(found - text);
         std::string result(text, at);
         result.append(new_text, new_length);
         result.append(text + at + old_length);
         memcpy(out ? out : text, result.c_str(), result.size() + 1);
         return 1;
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }
