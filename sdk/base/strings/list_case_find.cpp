@@ -1,4 +1,3 @@
-
 #include <sdk/error.h>
 #include <sdk/internal/toolkit.h>
 #include <sdk/strlist.h>
