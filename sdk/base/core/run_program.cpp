@@ -12,54 +12,51 @@
 namespace slib {
 namespace {
 
-/* SA_NOCLDWAIT would let the kernel reap the child before we can wait for it. */
-class ChildWaitable {
+/* Changes a signal's action for the life of the object, when change says there is something
+ * to change, and puts the caller's action back. */
+class SignalActionScope {
 public:
-    ChildWaitable()
+    SignalActionScope(int signal, bool (*change)(struct sigaction &action)) : signal_(signal)
     {
-        struct sigaction action {};
-        if (sigaction(SIGCHLD, nullptr, &action) == 0 && (action.sa_flags & SA_NOCLDWAIT)) {
-            saved_ = action;
-            action.sa_flags &= ~SA_NOCLDWAIT;
-            restore_ = sigaction(SIGCHLD, &action, nullptr) == 0;
-        }
+        struct sigaction changed {};
+        if (sigaction(signal, nullptr, &saved_) != 0)
+            return;
+        changed = saved_;
+        if (change(changed))
+            restore_ = sigaction(signal, &changed, nullptr) == 0;
     }
-    ~ChildWaitable()
+    ~SignalActionScope()
     {
         if (restore_)
-            sigaction(SIGCHLD, &saved_, nullptr);
+            sigaction(signal_, &saved_, nullptr);
     }
-    ChildWaitable(const ChildWaitable &) = delete;
-    ChildWaitable &operator=(const ChildWaitable &) = delete;
+    SignalActionScope(const SignalActionScope &) = delete;
+    SignalActionScope &operator=(const SignalActionScope &) = delete;
 
 private:
+    int signal_;
     struct sigaction saved_ {};
     bool restore_ = false;
 };
+
+/* SA_NOCLDWAIT would let the kernel reap the child before we can wait for it. */
+bool keep_children_waitable(struct sigaction &action)
+{
+    if ((action.sa_flags & SA_NOCLDWAIT) == 0)
+        return false;
+    action.sa_flags &= ~SA_NOCLDWAIT;
+    return true;
+}
 
 /* A program that stops reading its input must not end the caller with SIGPIPE. */
-class BrokenPipeIgnored {
-public:
-    explicit BrokenPipeIgnored(bool needed)
-    {
-        if (!needed)
-            return;
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        restore_ = sigaction(SIGPIPE, &ignore, &saved_) == 0;
-    }
-    ~BrokenPipeIgnored()
-    {
-        if (restore_)
-            sigaction(SIGPIPE, &saved_, nullptr);
-    }
-    BrokenPipeIgnored(const BrokenPipeIgnored &) = delete;
-    BrokenPipeIgnored &operator=(const BrokenPipeIgnored &) = delete;
+bool ignore_broken_pipe(struct sigaction &action)
+{
+    action.sa_flags &= ~SA_SIGINFO;
+    action.sa_handler = SIG_IGN;
+    return true;
+}
 
-private:
-    struct sigaction saved_ {};
-    bool restore_ = false;
-};
+bool leave_unchanged(struct sigaction &) { return false; }
 
 struct Pipe2 {
     Fd read_end;
@@ -214,8 +211,8 @@ RunResult run_program(const char *const argv[], const RunOptions &options)
     Pipe2 output;
     if ((options.input != nullptr && !input.open()) || (options.on_output_line && !output.open()))
         return result;
-    ChildWaitable waitable;
-    BrokenPipeIgnored broken_pipe(options.input != nullptr);
+    SignalActionScope waitable(SIGCHLD, keep_children_waitable);
+    SignalActionScope broken_pipe(SIGPIPE, options.input != nullptr ? ignore_broken_pipe : leave_unchanged);
     const pid_t child = fork();
     if (child < 0)
         return result;
