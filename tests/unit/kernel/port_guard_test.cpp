@@ -26,6 +26,25 @@ void *operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+void *operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return ::operator new(size, tag);
+}
+
 // Not inlined, so the compiler does not pair the free with a new it sees elsewhere.
 __attribute__((noinline)) void operator delete(void *block) noexcept
 {
@@ -33,6 +52,26 @@ __attribute__((noinline)) void operator delete(void *block) noexcept
 }
 
 __attribute__((noinline)) void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+__attribute__((noinline)) void operator delete[](void *block) noexcept
+{
+    std::free(block);
+}
+
+__attribute__((noinline)) void operator delete[](void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+__attribute__((noinline)) void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
+
+__attribute__((noinline)) void operator delete[](void *block, const std::nothrow_t &) noexcept
 {
     std::free(block);
 }
