@@ -4,5 +4,5 @@
 
 int KernelMtdLock(int fd, uint32_t start, uint32_t length)
 {
-    return kport::mtd_lock_request(fd, start, length, true);
+    return KPORT_CALL(int, mtd_lock(fd, start, length));
 }

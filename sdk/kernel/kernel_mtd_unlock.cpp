@@ -4,5 +4,5 @@
 
 int KernelMtdUnlock(int fd, uint32_t start, uint32_t length)
 {
-    return kport::mtd_lock_request(fd, start, length, false);
+    return KPORT_CALL(int, mtd_unlock(fd, start, length));
 }

@@ -1,8 +1,10 @@
 #include <sdk/kernel.h>
 
-#include "net_get_ipv4.h"
+#include "port.h"
 
 int KernelNetGetAddr(const char *ifname, uint32_t *address)
 {
-    return kport::net_get_ipv4(ifname, kport::Ipv4Field::Address, address);
+    if (!ifname || !address)
+        return kport::fail(EFAULT);
+    return KPORT_CALL(int, net_get_addr(ifname, address));
 }

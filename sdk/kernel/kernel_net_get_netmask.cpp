@@ -1,8 +1,10 @@
 #include <sdk/kernel.h>
 
-#include "net_get_ipv4.h"
+#include "port.h"
 
 int KernelNetGetNetmask(const char *ifname, uint32_t *netmask)
 {
-    return kport::net_get_ipv4(ifname, kport::Ipv4Field::Netmask, netmask);
+    if (!ifname || !netmask)
+        return kport::fail(EFAULT);
+    return KPORT_CALL(int, net_get_netmask(ifname, netmask));
 }

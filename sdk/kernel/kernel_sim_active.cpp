@@ -1,12 +1,8 @@
 #include <sdk/kernel.h>
 
-#include "sim.h"
+#include "port.h"
 
 int KernelSimActive(void)
 {
-#ifdef STORALIS_SIMULATOR
-    return ksim::active() ? 1 : 0;
-#else
-    return 0;
-#endif
+    return SLIB_NO_THROW(0, [] { return kport::backend().simulated ? 1 : 0; });
 }

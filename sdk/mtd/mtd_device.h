@@ -1,51 +1,40 @@
-/* Shared by the MTD functions: one open partition device, closed on scope exit,
- * and the steps every partition request starts with. */
+/* Shared by the MTD functions: the partition device they open, and the steps every
+ * partition request starts with. The steps are macros so that their messages and error
+ * codes carry the calling public function's name and line. */
 #ifndef SDK_MTD_DEVICE_H
 #define SDK_MTD_DEVICE_H
 
 #include <fcntl.h>
-#include <unistd.h>
+
+#include <cerrno>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/mtd.h>
 
 namespace mtd {
 
-class Device {
-public:
-    Device(const char *path, int flags) : fd_(open(path, flags | O_CLOEXEC)) {}
-    ~Device()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Device(const Device &) = delete;
-    Device &operator=(const Device &) = delete;
-    bool is_open() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-/* The public function a shared step works for: its failures are logged and
- * set under that function's name, source file and line. */
-struct Site {
-    const char *function;
-    const char *file;
-    int line;
-};
-#define MTD_SITE (mtd::Site{__func__, SLIB_SOURCE, __LINE__})
-
-/* Logs "parameter error" and sets ERR_BAD_PARAMETER; -1. */
-__attribute__((visibility("hidden"))) int parameter_error(const Site &site);
-/* False (logged, ERR_OPEN_FAILED set) when the read-write open failed. */
-__attribute__((visibility("hidden"))) bool opened_for_write(const Device &device, const char *path,
-                                                            const Site &site);
-/* The partition's geometry; false (logged, ERR_SYSTEM set) when it cannot be had. */
-__attribute__((visibility("hidden"))) bool read_info(const Device &device, const char *path,
-                                                     KIVO_MTD_INFO &info, const Site &site);
+/* The partition device, closed when it goes out of scope. */
+inline slib::Fd open_device(const char *path, int flags)
+{
+    return slib::Fd(open(path, flags | O_CLOEXEC));
+}
 
 } // namespace mtd
+
+/* Logs "parameter error" and sets ERR_BAD_PARAMETER; -1. */
+#define MTD_PARAMETER_ERROR() (SLIB_LOG_FN(LOG_ERR, "parameter error"), SLIB_ERR(ERR_BAD_PARAMETER), -1)
+
+/* False (logged, ERR_OPEN_FAILED set) when the read-write open of path failed. */
+#define MTD_OPENED_FOR_WRITE(device, path)                                                              \
+    ((device).valid() ||                                                                               \
+     (SLIB_LOG_FN(LOG_ERR, "fail to open mtd device %s, errno = %d", (path), errno), SLIB_ERR(ERR_OPEN_FAILED), \
+      false))
+
+/* The partition's geometry into info; false (logged, ERR_SYSTEM set) when it cannot be had. */
+#define MTD_READ_INFO(device, path, info)                                                                  \
+    (KernelMtdGetInfo((device).get(), &(info)) == 0 ||                                                    \
+     (SLIB_LOG_FN(LOG_ERR, "Could not get MTD device info for %s, errno = %d", (path), errno),            \
+      SLIB_ERR(ERR_SYSTEM), false))
 
 #endif

@@ -9,16 +9,16 @@
 extern "C" int KIVOMTDGetDeviceInfo(const char *device, void *buffer, int length)
 {
     if (device == nullptr || buffer == nullptr || length < int(sizeof(KIVO_MTD_INFO)))
-        return mtd::parameter_error(MTD_SITE);
+        return MTD_PARAMETER_ERROR();
     memset(buffer, 0, size_t(length));
-    const mtd::Device mtd_dev(device, O_RDONLY);
-    if (!mtd_dev.is_open()) {
+    const slib::Fd mtd_dev = mtd::open_device(device, O_RDONLY);
+    if (!mtd_dev.valid()) {
         SLIB_LOG_FN(LOG_ERR, "fail to open mtd device, errno = %d", errno);
         SLIB_ERR(ERR_OPEN_FAILED);
         return -1;
     }
     KIVO_MTD_INFO info{};
-    if (KernelMtdGetInfo(mtd_dev.fd(), &info) != 0) {
+    if (KernelMtdGetInfo(mtd_dev.get(), &info) != 0) {
         SLIB_LOG_FN(LOG_ERR, "fail to get mtd size, errno = %d", errno);
         SLIB_ERR(ERR_SYSTEM);
         return -1;

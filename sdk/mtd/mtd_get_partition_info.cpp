@@ -32,9 +32,9 @@ bool read_record(int fd, unsigned char (&record)[KIVO_FIS_RECORD_SIZE])
 extern "C" int KIVOMTDGetPartitionInfo(const char *device, void *buffer, int size, int *out_size)
 {
     if (device == nullptr || out_size == nullptr || (buffer != nullptr && size <= 0))
-        return mtd::parameter_error(MTD_SITE);
-    const mtd::Device mtd_dev(device, O_RDONLY);
-    if (!mtd_dev.is_open()) {
+        return MTD_PARAMETER_ERROR();
+    const slib::Fd mtd_dev = mtd::open_device(device, O_RDONLY);
+    if (!mtd_dev.valid()) {
         SLIB_LOG_FN(LOG_ERR, "fail to open mtd device, errno = %d", errno);
         SLIB_ERR(ERR_OPEN_FAILED);
         return -1;
@@ -43,7 +43,7 @@ extern "C" int KIVOMTDGetPartitionInfo(const char *device, void *buffer, int siz
     int count = 0;
     for (;;) {
         errno = 0;
-        if (!read_record(mtd_dev.fd(), record)) {
+        if (!read_record(mtd_dev.get(), record)) {
             SLIB_LOG_FN(LOG_ERR, "failed to read from %s(errno = %d)", device, errno);
             SLIB_ERR(ERR_READ_FAILED);
             return -1;

@@ -8,11 +8,11 @@
 extern "C" int KIVOMTDModifyPartitionSize(const char *device, uint32_t address, uint32_t length)
 {
     if (device == nullptr)
-        return mtd::parameter_error(MTD_SITE);
-    const mtd::Device mtd_dev(device, O_RDWR);
-    if (!mtd::opened_for_write(mtd_dev, device, MTD_SITE))
+        return MTD_PARAMETER_ERROR();
+    const slib::Fd mtd_dev = mtd::open_device(device, O_RDWR);
+    if (!MTD_OPENED_FOR_WRITE(mtd_dev, device))
         return -1;
-    if (KernelMtdModifyPartitionSize(mtd_dev.fd(), address, length) != 0) {
+    if (KernelMtdModifyPartitionSize(mtd_dev.get(), address, length) != 0) {
         SLIBLog(LOG_ERR, "Failed to set the mtd info of %s by ioctl, errno = %d\n", device, errno);
         SLIB_ERR(ERR_SYSTEM);
         return -1;

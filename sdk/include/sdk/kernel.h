@@ -2,12 +2,16 @@
  * library and the programs goes through these functions, never straight to
  * the kernel. Each returns what the kernel call returns: 0 (or a byte count)
  * on success, -1 with errno set on failure. They do not touch the library
- * error state; callers log and set their own codes.
+ * error state (callers log and set their own codes), except when memory runs
+ * out inside a call: -1 with errno ENOMEM and the error state 0x0200.
  *
- * Host builds (STORALIS_SIMULATOR) carry a simulator of the appliance kernel,
- * chosen at run time when the environment variable STORALIS_SIM_STATE names a
- * simulator state file (format: sdk/kernel/SIMULATOR.md). Device files stay
- * ordinary files then, so plain open/read/write on device paths keep working.
+ * Two backends answer the calls: the real kernel (sdk/kernel/linux_backend.cpp)
+ * and, in host builds (STORALIS_SIMULATOR), a simulator of the appliance kernel
+ * (sdk/kernel/sim/). The backend is chosen once per process, at its first call:
+ * the simulator when the environment variable STORALIS_SIM_STATE names a
+ * simulator state file (format: sdk/kernel/SIMULATOR.md), else the real kernel.
+ * Device files stay ordinary files with the simulator, so plain
+ * open/read/write on device paths keep working.
  */
 #ifndef SDK_KERNEL_H
 #define SDK_KERNEL_H
@@ -161,7 +165,8 @@ int KernelNetGetHwAddr(const char *ifname, unsigned char hwaddr[KERNEL_HWADDR_LE
 int KernelNetGetEthSettings(const char *ifname, KernelEthSettings *settings);
 
 /* --- simulator control (host builds; in release builds 0 and -1/ENOSYS) --- */
-/* 1 when the calls go to the simulator (STORALIS_SIM_STATE is set), else 0. */
+/* 1 when the calls go to the simulator (STORALIS_SIM_STATE named a state file
+ * when the backend was chosen), else 0. */
 int KernelSimActive(void);
 /* Brings the flash image and the device files of the state file in line (pads
  * short device files with 0xFF); the first kernel call does the same. */

@@ -17,6 +17,7 @@ protected:
     {
         SimTest::SetUp();
         ::unsetenv(KERNEL_SIM_STATE_ENV);
+        kport::choose_backend();
     }
 };
 

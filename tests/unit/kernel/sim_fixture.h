@@ -17,30 +17,13 @@
 
 #include <sdk/kernel.h>
 
+#include "../../../sdk/kernel/backend.h"
+
 namespace kernel_test {
 
 namespace fs = std::filesystem;
 
-// An open descriptor, closed at the end of its scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Fd = slib::Fd;
 
 // `length` bytes that differ from their neighbours and from other seeds.
 inline std::string pattern(char seed, size_t length)
@@ -108,15 +91,18 @@ protected:
     {
         ::unsetenv(KERNEL_SIM_STATE_ENV);
         ::unsetenv(KERNEL_SIM_JOURNAL_ENV);
+        kport::choose_backend();
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
 
-    // Writes the state file (root and journal first) and selects the simulator.
+    // Writes the state file (root and journal first) and selects the simulator. The port
+    // chooses its backend once per process; the tests of one process choose again.
     void state(std::string_view body)
     {
         put_file(state_path(), "root " + dir_.string() + "\njournal journal\n" + std::string(body));
         ::setenv(KERNEL_SIM_STATE_ENV, state_path().c_str(), 1);
+        kport::choose_backend();
     }
     std::string state_path() const { return (dir_ / "state").string(); }
     std::string state_text() const { return get_file(state_path()); }

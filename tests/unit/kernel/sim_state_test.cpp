@@ -122,11 +122,11 @@ TEST_F(StateFile, GarbageNeverCrashesTheSimulator)
                 seed = seed * 1103515245u + 12345u;
                 text += alphabet[(seed >> 16) % alphabet.size()];
             }
-            FILE *f = std::fopen(std::string(kSimStatePath).c_str(), "w");
+            slib::File f(std::fopen(std::string(kSimStatePath).c_str(), "w"));
             if (!f)
                 return 2;
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
+            std::fwrite(text.data(), 1, text.size(), f.get());
+            f.reset();
             long seconds = 0;
             int mtu = 0;
             KernelUptime(&seconds);

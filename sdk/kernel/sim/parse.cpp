@@ -1,5 +1,4 @@
 // Reader of the simulator state file (format: SIMULATOR.md).
-#ifdef STORALIS_SIMULATOR
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -560,4 +559,3 @@ std::optional<State> parse_state(std::string_view text, std::string *error)
 }
 
 }  // namespace ksim
-#endif

@@ -1,5 +1,4 @@
 // Writer of the simulator state file: what the reader reads back unchanged.
-#ifdef STORALIS_SIMULATOR
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -143,4 +142,3 @@ std::string format_state(const State &state)
 }
 
 }  // namespace ksim
-#endif

@@ -2,7 +2,6 @@
 // files are the truth between kernel calls (plain I/O reaches them); before a
 // request that moves partitions they are flushed into the image, afterwards
 // every device file is rewritten from its extent.
-#ifdef STORALIS_SIMULATOR
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,4 +175,3 @@ bool materialize_devices(Session &session)
 }
 
 }  // namespace ksim
-#endif

@@ -1,7 +1,6 @@
 // Whole-file reads and the two kinds of rewrite the simulator makes: device
 // files in place (they stand for devices, whose open descriptors must stay
 // valid) and its own state file through a temporary file and a rename.
-#ifdef STORALIS_SIMULATOR
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,31 +12,6 @@
 
 namespace ksim {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-    }
-    int get() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool write_all(int fd, std::string_view bytes)
 {
@@ -72,8 +46,8 @@ std::string resolve(const std::string &base_dir, const std::string &path)
 
 bool read_file(const std::string &path, std::string *out)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    slib::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
         return false;
     std::string data;
     char buffer[65536];
@@ -93,8 +67,8 @@ bool read_file(const std::string &path, std::string *out)
 
 bool write_in_place(const std::string &path, std::string_view bytes)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
+    slib::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd.valid())
         return false;
     return write_all(fd.get(), bytes) && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 &&
            ::fsync(fd.get()) == 0;
@@ -103,8 +77,8 @@ bool write_in_place(const std::string &path, std::string_view bytes)
 bool write_durably(const std::string &path, std::string_view bytes)
 {
     std::string temp = path + ".XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0)
+    slib::Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.valid())
         return false;
     struct stat old {};
     bool ok = write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
@@ -122,4 +96,3 @@ bool write_durably(const std::string &path, std::string_view bytes)
 }
 
 }  // namespace ksim
-#endif

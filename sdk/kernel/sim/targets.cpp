@@ -1,5 +1,4 @@
 // The simulated calls on a declared MTD device, md device or interface.
-#ifdef STORALIS_SIMULATOR
 #include <cerrno>
 
 #include "sim.h"
@@ -29,10 +28,6 @@ long run_md(std::string_view op, int fd, std::string args, const std::function<l
 long run_net(std::string_view op, const char *ifname, std::string args,
              const std::function<long(Session &, NetIf &)> &handler)
 {
-    if (!ifname) {
-        errno = EFAULT;
-        return -1;
-    }
     Target target;
     target.kind = TargetKind::iface;
     target.ifname = ifname;
@@ -60,4 +55,3 @@ long fail_with(int err)
 }
 
 }  // namespace ksim
-#endif

@@ -1,7 +1,7 @@
 // One simulated kernel call: under an exclusive lock the state file is read,
 // the call is checked against the injected faults and done, the state is
-// written back and the call is journaled.
-#ifdef STORALIS_SIMULATOR
+// written back and the call is journaled. The port function's guard keeps
+// the exceptions of all this (memory running out) from its caller.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,40 +11,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <set>
 
 #include <sdk/error.h>
 #include <sdk/kernel.h>
 
+#include "backend.h"
 #include "sim.h"
 
 namespace ksim {
 namespace {
 
-class LockFile {
-public:
-    explicit LockFile(const std::string &path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
-            }
-        }
+// The state file's lock, held while the descriptor is open.
+slib::Fd lock_exclusively(const std::string &path)
+{
+    slib::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    while (fd.valid() && ::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            fd.reset();
     }
-    LockFile(const LockFile &) = delete;
-    LockFile &operator=(const LockFile &) = delete;
-    ~LockFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);  // releases the flock
-    }
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+    return fd;
+}
 
 // A refused state file is reported once per file and reason in a process.
 void refuse(const std::string &path, const std::string &reason)
@@ -189,19 +176,18 @@ void journal(const Session &session, std::string_view op, const Target &target, 
         if (static_cast<unsigned char>(c) < 0x20)
             c = '?';
     line += "\n";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    const slib::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd.valid())
         return;
-    ssize_t ignored = ::write(fd, line.data(), line.size());
+    ssize_t ignored = ::write(fd.get(), line.data(), line.size());
     (void)ignored;
-    ::close(fd);
 }
 
 long run_locked(const std::string &state_path, std::string_view op, Target target, const std::string &args,
                 const Handler &handler)
 {
-    LockFile lock(state_path + ".lock");
-    if (!lock.held()) {
+    const slib::Fd lock = lock_exclusively(state_path + ".lock");
+    if (!lock.valid()) {
         refuse(state_path, std::string("cannot lock: ") + std::strerror(errno));
         errno = EIO;
         return -1;
@@ -238,24 +224,9 @@ long run_locked(const std::string &state_path, std::string_view op, Target targe
 
 }  // namespace
 
-bool active()
-{
-    const char *path = std::getenv(KERNEL_SIM_STATE_ENV);
-    return path && *path;
-}
-
 long run(std::string_view op, Target target, std::string args, const Handler &handler)
 {
-    const char *path = std::getenv(KERNEL_SIM_STATE_ENV);
-    try {
-        return run_locked(path ? path : "", op, std::move(target), args, handler);
-    } catch (const std::bad_alloc &) {
-        errno = ENOMEM;
-    } catch (...) {
-        errno = EIO;
-    }
-    return -1;
+    return run_locked(kport::chosen_state_file(), op, std::move(target), args, handler);
 }
 
 }  // namespace ksim
-#endif

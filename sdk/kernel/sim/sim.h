@@ -1,5 +1,5 @@
-// The appliance kernel simulator (host builds): state, flash image and the
-// session that every simulated call runs in. Format: SIMULATOR.md.
+// The appliance kernel simulator (host builds): state, flash image, the session that
+// every simulated call runs in, and the calls themselves. Format: ../SIMULATOR.md.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#define KSIM_HIDDEN __attribute__((visibility("hidden")))
+#include <sdk/internal/toolkit.h>
+#include <sdk/kernel.h>
 
-namespace ksim KSIM_HIDDEN {
+namespace ksim SLIB_HIDDEN {
 
 enum class Layout { fis, single };
 
@@ -141,12 +142,9 @@ struct Target {
 // Result >= 0, or -1 with errno set.
 using Handler = std::function<long(Session &, const Target &)>;
 
-// Runs one simulated call: lock, load, ensure the device files, fault check,
-// handler, store, journal. Refused state: -1/EIO.
+// Runs one simulated call on the state file the port chose: lock, load, ensure the
+// device files, fault check, handler, store, journal. Refused state: -1/EIO.
 long run(std::string_view op, Target target, std::string args, const Handler &handler);
-
-// The simulator is chosen (STORALIS_SIM_STATE set and non-empty).
-bool active();
 
 // Flash image: make it and the device files exist; flush written device files
 // into it; rewrite device files whose extent changed.
@@ -175,5 +173,33 @@ long fail_with(int err);
 
 // Formatting of journal arguments.
 std::string hex(uint64_t value);
+
+// The simulated calls of the port (kport::Backend), by family: mtd_requests.cpp,
+// msys_requests.cpp, system_requests.cpp, md_requests.cpp, net_requests.cpp.
+int mtd_get_info(int fd, KernelMtdInfo *info);
+int mtd_erase(int fd, uint32_t start, uint32_t length);
+int mtd_lock(int fd, uint32_t start, uint32_t length);
+int mtd_unlock(int fd, uint32_t start, uint32_t length);
+ssize_t mtd_write(int fd, const void *buffer, size_t count);
+int mtd_modify_partition_size(int fd, uint32_t address, uint32_t length);
+int mtd_modify_fis_entry(int fd, const KernelFisEntryUpdate *entry);
+int msys_get_table(int fd, KernelMsysPartition *table);
+int msys_format(int fd, uint32_t blocks);
+int msys_repartition(int fd, const uint32_t *blocks);
+int flash_layout_query(uint32_t *word);
+int mtd_buffer(int reserve);
+int uptime(long *seconds);
+int sim_sync();
+int md_get_array_info(int fd, KernelMdArrayInfo *info);
+int blk_get_size64(int fd, uint64_t *bytes);
+int md_get_sync_status(int fd, KernelMdSyncStatus *status);
+int net_get_flags(const char *ifname, int *flags);
+int net_set_flags(const char *ifname, int flags);
+int net_get_mtu(const char *ifname, int *mtu);
+int net_set_mtu(const char *ifname, int mtu);
+int net_get_addr(const char *ifname, uint32_t *address);
+int net_get_netmask(const char *ifname, uint32_t *netmask);
+int net_get_hw_addr(const char *ifname, unsigned char *hwaddr);
+int net_get_eth_settings(const char *ifname, KernelEthSettings *settings);
 
 }  // namespace ksim
