@@ -1,192 +1,30 @@
 #include "lvm_internal.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-
-extern char **environ;
 
 namespace vgsmith {
 namespace {
 
-struct FileActions {
-    posix_spawn_file_actions_t actions;
-    bool ready = false;
-    FileActions() { ready = posix_spawn_file_actions_init(&actions) == 0; }
-    ~FileActions()
-    {
-        if (ready)
-            posix_spawn_file_actions_destroy(&actions);
-    }
-    FileActions(const FileActions &) = delete;
-    FileActions &operator=(const FileActions &) = delete;
-};
-
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int release()
-    {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
-struct ChildReaper {
-    pid_t pid = -1;
-    ChildReaper() = default;
-    ~ChildReaper();
-    ChildReaper(const ChildReaper &) = delete;
-    ChildReaper &operator=(const ChildReaper &) = delete;
-};
-
-struct LineBuffer {
-    char *text = nullptr;
-    size_t capacity = 0;
-    LineBuffer() = default;
-    ~LineBuffer() { free(text); }
-    LineBuffer(const LineBuffer &) = delete;
-    LineBuffer &operator=(const LineBuffer &) = delete;
-};
-
-struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
-
-std::vector<char *> CArgv(const Argv &argv)
+slib::RunResult Run(const Argv &argv, slib::RunOptions options)
 {
-    std::vector<char *> out;
-    out.reserve(argv.size() + 1);
-    for (const std::string &arg : argv)
-        out.push_back(const_cast<char *>(arg.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
-bool NullStream(FileActions &fa, int target, int flags)
-{
-    return posix_spawn_file_actions_addopen(&fa.actions, target, "/dev/null", flags, 0) == 0;
-}
-
-// Spawns argv with stdin and stderr on /dev/null and stdout on out_fd (or
-// /dev/null when out_fd is -1). 0 with the child's pid, or -1.
-int Spawn(const Argv &argv, int out_fd, int close_fd, pid_t *pid)
-{
-    if (argv.empty())
-        return -1;
-    FileActions fa;
-    if (!fa.ready)
-        return -1;
-    bool ok = NullStream(fa, STDIN_FILENO, O_RDONLY) && NullStream(fa, STDERR_FILENO, O_WRONLY);
-    if (out_fd >= 0)
-        ok = ok && posix_spawn_file_actions_adddup2(&fa.actions, out_fd, STDOUT_FILENO) == 0;
-    else
-        ok = ok && NullStream(fa, STDOUT_FILENO, O_WRONLY);
-    if (close_fd >= 0)
-        ok = ok && posix_spawn_file_actions_addclose(&fa.actions, close_fd) == 0;
-    if (!ok)
-        return -1;
-    std::vector<char *> args = CArgv(argv);
-    int err = posix_spawn(pid, args[0], &fa.actions, nullptr, args.data(), environ);
-    if (err != 0) {
-        errno = err;
-        return -1;
-    }
-    return 0;
-}
-
-int WaitChild(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
-}
-
-ChildReaper::~ChildReaper()
-{
-    if (pid > 0)
-        WaitChild(pid);
-}
-
-int ExitCode(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return 127;
+    // Keeps "could not be started" apart from a tool's own exit status 127.
+    if (argv.empty() || access(argv.front().c_str(), X_OK) != 0)
+        return {};
+    options.quiet = true;
+    return slib::run_program(argv, options);
 }
 
 } // namespace
 
-int RunCommand(const Argv &argv, int *raw_status)
-{
-    if (raw_status)
-        *raw_status = -1;
-    pid_t pid = 0;
-    if (Spawn(argv, -1, -1, &pid) < 0)
-        return 127;
-    int status = WaitChild(pid);
-    if (raw_status)
-        *raw_status = status;
-    return status < 0 ? 127 : ExitCode(status);
-}
+slib::RunResult RunTool(const Argv &argv) { return Run(argv, {}); }
 
-int ReadCommandLines(const Argv &argv, const std::function<bool(std::string_view)> &on_line)
+int ReadToolLines(const Argv &argv, const std::function<bool(std::string_view)> &on_line)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) < 0)
-        return -1;
-    Fd read_end(fds[0]);
-    ChildReaper child;
-    {
-        Fd write_end(fds[1]);
-        if (Spawn(argv, write_end.fd, read_end.fd, &child.pid) < 0)
-            return -1;
-    }
-    // Destroyed before the reaper: our end closes first, so a child still
-    // writing ends with SIGPIPE instead of blocking.
-    std::unique_ptr<FILE, FileCloser> fp(fdopen(read_end.fd, "r"));
-    if (!fp)
-        return 0;
-    read_end.release();
-    LineBuffer line;
-    ssize_t length = 0;
-    while ((length = getline(&line.text, &line.capacity, fp.get())) > 0) {
-        if (!on_line(std::string_view(line.text, static_cast<size_t>(length))))
-            break;
-    }
-    return 0;
-}
-
-std::string CommandText(const Argv &argv)
-{
-    std::string text;
-    for (const std::string &arg : argv) {
-        if (!text.empty())
-            text += ' ';
-        text += arg;
-    }
-    return text;
+    slib::RunOptions options;
+    options.on_output_line = on_line;
+    return Run(argv, options).started() ? 0 : -1;
 }
 
 bool IsToolOperand(const char *path)

@@ -4,15 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 
 #include "vgsmith.h"
 
@@ -20,20 +19,15 @@ namespace vgsmith {
 
 using Argv = std::vector<std::string>;
 
-// Runs argv[0] with the argument vector, no shell, standard streams on
-// /dev/null. Returns the exit code as a shell reports it: the program's exit
-// status, 128 + signal when a signal ended it, 127 when it could not be run.
-// raw_status, when given, receives the wait status (-1 when not started).
-int RunCommand(const Argv &argv, int *raw_status = nullptr);
+// Runs an LVM tool (or rm, dmsetup, blockdev) as vgsmith always does: no shell, the caller's
+// environment, standard streams on /dev/null. A program that is not there to be executed
+// counts as not started (status -1, shell_status() 127), as a spawn that fails.
+slib::RunResult RunTool(const Argv &argv);
 
-// Runs argv[0] with its standard output on a pipe (input and error on
-// /dev/null) and hands each output line, newline included when there is one,
-// to on_line until it returns false or the output ends. 0 once the program
-// ran, -1 when it could not be started.
-int ReadCommandLines(const Argv &argv, const std::function<bool(std::string_view)> &on_line);
-
-// The argument vector as one line, for messages.
-std::string CommandText(const Argv &argv);
+// The same with the tool's standard output handed to on_line, line by line (newline included
+// when there is one) until it returns false or the output ends. 0 once the tool ran, -1 when
+// it could not be started.
+int ReadToolLines(const Argv &argv, const std::function<bool(std::string_view)> &on_line);
 
 // A path handed to an LVM tool: absolute (so never read as an option) and
 // short enough for the records and files that keep it.
@@ -86,13 +80,10 @@ struct PvSbListDeleter {
 struct VgSbListDeleter {
     void operator()(LVMVgSbList *list) const { LVMVgSbListFree(list); }
 };
-struct MallocDeleter {
-    void operator()(void *block) const { std::free(block); }
-};
 using ListPtr = std::unique_ptr<SLIBSTRLIST, ListDeleter>;
 using HashPtr = std::unique_ptr<SLIBSTRHASH, HashDeleter>;
 using VgInfoPtr = std::unique_ptr<LVMVgInfo, VgInfoDeleter>;
-using PvPtr = std::unique_ptr<LVMPv, MallocDeleter>;
+using PvPtr = slib::Malloced<LVMPv>;
 
 // Calls a library function that may move the block of an owned list or
 // hash (it takes the address of the pointer), keeping the ownership right.
@@ -110,21 +101,6 @@ inline int ListCount(const SLIBSTRLIST *list) { return list ? static_cast<int>(l
 
 int VgSbListPush(LVMVgSbList **head, LVMVgSb *record);
 
-// Runs body; an allocation failure inside it sets 0x0200 and gives on_failure,
-// so no exception leaves a C function.
-template <class Result, class Body>
-Result NoThrow(Result on_failure, const char *source, int line, Body &&body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        SLIBErrorSet(ERR_OUT_OF_MEMORY, source, line);
-        return on_failure;
-    }
-}
-
 } // namespace vgsmith
-
-#define VGSMITH_NOTHROW(on_failure, ...) vgsmith::NoThrow((on_failure), SLIB_SOURCE, __LINE__, __VA_ARGS__)
 
 #endif

@@ -6,9 +6,9 @@ extern "C" int LVMLvRemove(const char *vg_path, const char *lv_name)
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }
-    return VGSMITH_NOTHROW(-1, [&]() -> int {
+    return SLIB_NO_THROW(-1, [&]() -> int {
         const vgsmith::Argv argv{"/sbin/lvremove", "-f", std::string(vg_path) + "/" + lv_name};
-        if (vgsmith::RunCommand(argv) != 0) {
+        if (!vgsmith::RunTool(argv).succeeded()) {
             SLIB_LOG_AT(LOG_ERR, "Failed to lvremove %s/%s", vg_path, lv_name);
             return -1;
         }

@@ -6,7 +6,7 @@ extern "C" int LVMPvCreate(const char *device)
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }
-    return VGSMITH_NOTHROW(-1, [&]() -> int {
+    return SLIB_NO_THROW(-1, [&]() -> int {
         int stripe = KIVORaidMdStripeSizeGet(device);
         if (stripe < 0) {
             SLIB_LOG_AT(LOG_ERR, "Failed to get stride size: %s", device);
@@ -20,8 +20,8 @@ extern "C" int LVMPvCreate(const char *device)
             argv.push_back(option.substr(blank + 1));
         }
         argv.push_back(device);
-        if (vgsmith::RunCommand(argv) != 0) {
-            SLIB_LOG_AT(LOG_ERR, "Failed to '%s'", vgsmith::CommandText(argv).c_str());
+        if (!vgsmith::RunTool(argv).succeeded()) {
+            SLIB_LOG_AT(LOG_ERR, "Failed to '%s'", slib::command_text(argv).c_str());
             return -1;
         }
         // The PV exists; a device that cannot be tuned still works.

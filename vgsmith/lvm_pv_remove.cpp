@@ -6,8 +6,8 @@ extern "C" int LVMPvRemove(const char *device)
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }
-    return VGSMITH_NOTHROW(-1, [&]() -> int {
-        if (vgsmith::RunCommand({"/sbin/pvremove", "-ff", "-y", device}) != 0) {
+    return SLIB_NO_THROW(-1, [&]() -> int {
+        if (!vgsmith::RunTool({"/sbin/pvremove", "-ff", "-y", device}).succeeded()) {
             SLIB_LOG_AT(LOG_ERR, "Failed to pvremove '%s'", device);
             return -1;
         }

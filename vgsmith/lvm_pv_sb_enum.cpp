@@ -9,7 +9,7 @@ extern "C" int LVMPvSbEnum(LVMPvSbList **out)
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }
-    return VGSMITH_NOTHROW(-1, [&]() -> int {
+    return SLIB_NO_THROW(-1, [&]() -> int {
         const vgsmith::Argv argv{"/sbin/pvs", "--noheading", "-o", "pv_name,vg_name,vg_uuid", "--separator", "|"};
         std::unique_ptr<LVMPvSbList, vgsmith::PvSbListDeleter> list;
         int count = 0;
@@ -31,8 +31,8 @@ extern "C" int LVMPvSbEnum(LVMPvSbList **out)
             ++count;
             return true;
         };
-        if (vgsmith::ReadCommandLines(argv, on_line) < 0) {
-            SLIB_LOG_AT(LOG_ERR, "Failed to do '%s'", vgsmith::CommandText(argv).c_str());
+        if (vgsmith::ReadToolLines(argv, on_line) < 0) {
+            SLIB_LOG_AT(LOG_ERR, "Failed to do '%s'", slib::command_text(argv).c_str());
             return -1;
         }
         if (failed)

@@ -2,11 +2,11 @@
 
 extern "C" int LVMPvscan(void)
 {
-    return VGSMITH_NOTHROW(-1, []() -> int {
+    return SLIB_NO_THROW(-1, []() -> int {
         const vgsmith::Argv argv{"/sbin/lvm", "pvscan"};
-        int status = 0;
-        if (vgsmith::RunCommand(argv, &status) != 0) {
-            SLIB_LOG_AT(LOG_ERR, "Failed to '%s', errno=[%d]", vgsmith::CommandText(argv).c_str(), status);
+        const slib::RunResult ran = vgsmith::RunTool(argv);
+        if (!ran.succeeded()) {
+            SLIB_LOG_AT(LOG_ERR, "Failed to '%s', errno=[%d]", slib::command_text(argv).c_str(), ran.status);
             return -1;
         }
         return 0;

@@ -50,7 +50,7 @@ extern "C" int LVMVgCreate(const char *vg_path, SLIBSTRLIST *devices)
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }
-    return VGSMITH_NOTHROW(-1, [&]() -> int {
+    return SLIB_NO_THROW(-1, [&]() -> int {
         vgsmith::Argv argv{"/sbin/vgcreate", "--physicalextentsize", "16m", vg_path};
         std::string device_part;
         for (int i = 0; i < vgsmith::ListCount(devices); ++i) {
@@ -59,11 +59,11 @@ extern "C" int LVMVgCreate(const char *vg_path, SLIBSTRLIST *devices)
             device_part += argv.back();
         }
         // vgcreate can lose a race with udev on a PV made a moment ago: one more try.
-        int code = vgsmith::RunCommand(argv);
+        int code = vgsmith::RunTool(argv).shell_status();
         if (code != 0)
-            code = vgsmith::RunCommand(argv);
+            code = vgsmith::RunTool(argv).shell_status();
         if (code != 0) {
-            SLIB_LOG_AT(LOG_ERR, "Failed to '%s', errno=%d", vgsmith::CommandText(argv).c_str(), code);
+            SLIB_LOG_AT(LOG_ERR, "Failed to '%s', errno=%d", slib::command_text(argv).c_str(), code);
             return -1;
         }
         return RecordNewVg(vg_path, devices, device_part);

@@ -30,12 +30,11 @@ int SectionPresent(const char *file, const char *section)
         SLIB_LOG_AT(LOG_DEBUG, "Failed to get %s, errno=%m", file);
         return -1;
     }
-    FILE *fp = fopen(file, "w+");
-    if (!fp) {
+    slib::File created(fopen(file, "w+"));
+    if (!created) {
         SLIB_LOG_AT(LOG_DEBUG, "Failed to fopen %s, errno=%m", file);
         return -1;
     }
-    fclose(fp);
     return 0;
 }
 

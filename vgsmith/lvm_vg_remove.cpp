@@ -30,12 +30,12 @@ extern "C" int LVMVgRemove(const char *vg_path, SLIBSTRLIST **pv_paths)
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }
-    return VGSMITH_NOTHROW(-1, [&]() -> int {
-        if (vgsmith::RunCommand({"/sbin/vgremove", vg_path}) != 0) {
+    return SLIB_NO_THROW(-1, [&]() -> int {
+        if (!vgsmith::RunTool({"/sbin/vgremove", vg_path}).succeeded()) {
             SLIB_LOG_AT(LOG_ERR, "Failed to vgremove '%s'", vg_path);
             return -1;
         }
-        if (vgsmith::RunCommand({"/bin/rm", "-rf", vg_path}) != 0) {
+        if (!vgsmith::RunTool({"/bin/rm", "-rf", vg_path}).succeeded()) {
             SLIB_LOG_AT(LOG_ERR, "Failed to rm -rf '%s'", vg_path);
             return -1;
         }

@@ -22,10 +22,10 @@ int CollectPvPaths(LVMVgSb *record)
         }
         return true;
     };
-    if (vgsmith::ReadCommandLines(argv, on_line) < 0)
-        SLIB_LOG_AT(LOG_ERR, "Failed to do '%s'", vgsmith::CommandText(argv).c_str());
+    if (vgsmith::ReadToolLines(argv, on_line) < 0)
+        SLIB_LOG_AT(LOG_ERR, "Failed to do '%s'", slib::command_text(argv).c_str());
     if (failed || vgsmith::ListCount(record->pv_paths) == 0) {
-        SLIB_LOG_AT(LOG_ERR, "Failed to get pv by doing '%s'", vgsmith::CommandText(kListVgs).c_str());
+        SLIB_LOG_AT(LOG_ERR, "Failed to get pv by doing '%s'", slib::command_text(kListVgs).c_str());
         return -1;
     }
     return 0;
@@ -39,7 +39,7 @@ LVMVgSb *NewVgSb(std::string_view line, bool *failed)
     std::string uuid;
     if (!vgsmith::ParseVgLine(line, name, uuid))
         return nullptr;
-    std::unique_ptr<LVMVgSb, vgsmith::MallocDeleter> record(static_cast<LVMVgSb *>(calloc(1, sizeof(LVMVgSb))));
+    slib::Malloced<LVMVgSb> record(static_cast<LVMVgSb *>(calloc(1, sizeof(LVMVgSb))));
     if (!record) {
         std::string text(line);
         SLIB_LOG_AT(LOG_ERR, "Failed to allocate for '%s', errno=%m", text.c_str());
@@ -70,7 +70,7 @@ extern "C" int LVMVgSbEnum(LVMVgSbList **out)
         SLIB_LOG_AT(LOG_ERR, "Bad parameters");
         return -1;
     }
-    return VGSMITH_NOTHROW(-1, [&]() -> int {
+    return SLIB_NO_THROW(-1, [&]() -> int {
         std::unique_ptr<LVMVgSbList, vgsmith::VgSbListDeleter> list;
         int count = 0;
         bool failed = false;
@@ -86,8 +86,8 @@ extern "C" int LVMVgSbEnum(LVMVgSbList **out)
             ++count;
             return true;
         };
-        if (vgsmith::ReadCommandLines(kListVgs, on_line) < 0) {
-            SLIB_LOG_AT(LOG_ERR, "Failed to do '%s'", vgsmith::CommandText(kListVgs).c_str());
+        if (vgsmith::ReadToolLines(kListVgs, on_line) < 0) {
+            SLIB_LOG_AT(LOG_ERR, "Failed to do '%s'", slib::command_text(kListVgs).c_str());
             return -1;
         }
         if (failed)

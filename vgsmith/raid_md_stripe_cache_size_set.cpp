@@ -13,13 +13,14 @@ namespace {
 // Writes the value as "echo" would, newline included; 0 or an errno value.
 int WriteSysfsValue(const char *path, int value)
 {
-    int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    slib::Fd fd(open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid())
         return errno;
     std::string text = std::to_string(value) + "\n";
-    ssize_t written = write(fd, text.data(), text.size());
+    ssize_t written = write(fd.get(), text.data(), text.size());
     int err = written == static_cast<ssize_t>(text.size()) ? 0 : written < 0 ? errno : EIO;
-    if (close(fd) != 0 && err == 0)
+    // sysfs reports a rejected value on close too.
+    if (close(fd.release()) != 0 && err == 0)
         err = errno;
     return err;
 }
@@ -45,7 +46,7 @@ extern "C" int KIVORaidMdStripeCacheSizeSet(const char *md_path, int size)
     // Arrays without a stripe cache (RAID 0, RAID 1, linear) have no such file.
     if (access(sysfs, F_OK) != 0)
         return 0;
-    int err = VGSMITH_NOTHROW(ENOMEM, [&]() { return WriteSysfsValue(sysfs, size); });
+    int err = SLIB_NO_THROW(ENOMEM, [&]() { return WriteSysfsValue(sysfs, size); });
     if (err != 0) {
         SLIB_LOG_AT(LOG_ERR, "Failed to change stripe cache size of '%s', WEXITSTATUS(err)=%d", sysfs, err);
         return -1;

@@ -45,7 +45,7 @@ void RemoveLabel(const std::pair<std::string, std::string> &label)
 
 extern "C" int RemoveIllegalLVMLabels(void)
 {
-    return VGSMITH_NOTHROW(-1, []() -> int {
+    return SLIB_NO_THROW(-1, []() -> int {
         Labels previous;
         for (int pass = 0; pass < kMaxPasses; ++pass) {
             Labels labels;

@@ -149,7 +149,7 @@ extern "C" int NewLVM(const char *vg_path, const char *dev_path)
 extern "C" int VgsmithMain(int argc, char **argv)
 {
     Mode mode = Mode::Dump;
-    std::unique_ptr<char, vgsmith::MallocDeleter> new_arg;
+    slib::Malloced<char> new_arg;
     optind = 0; // full reset, so the parser also works when called again
     int option;
     while ((option = getopt(argc, argv, "DCN:")) != -1) {

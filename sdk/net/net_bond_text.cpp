@@ -59,7 +59,7 @@ int bond_no_partner(const char *status_path)
     LineBuffer buf;
     ssize_t length;
     while ((length = buf.read(in.get())) >= 0) {
-        std::string_view line(buf.data, static_cast<size_t>(length));
+        std::string_view line(buf.data.get(), static_cast<size_t>(length));
         if (line.starts_with(kPartnerPrefix))
             return partner_answered(line.substr(kPartnerPrefix.size())) ? 0 : 1;
     }

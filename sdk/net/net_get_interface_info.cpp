@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "net_internal.h"
 
@@ -75,10 +74,5 @@ extern "C" int KIVONetGetInterfaceInfo(KIVONETIF *records, int max, int type)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
-        return list_interfaces(records, max, exclude);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    return SLIB_NO_THROW(-1, [&] { return list_interfaces(records, max, exclude); });
 }

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#define SLIB_HIDDEN __attribute__((visibility("hidden")))
+#include <sdk/internal/toolkit.h>
 
 namespace slib::net {
 
@@ -28,19 +28,16 @@ inline constexpr size_t kMaxInterfaceNames = 64;
 
 /* getline's buffer, freed on every path. */
 struct LineBuffer {
-    char *data = nullptr;
+    Malloced<char> data;
     size_t capacity = 0;
-    LineBuffer() = default;
-    ~LineBuffer() { std::free(data); }
-    LineBuffer(const LineBuffer &) = delete;
-    LineBuffer &operator=(const LineBuffer &) = delete;
-    ssize_t read(FILE *in) noexcept { return getline(&data, &capacity, in); }
+    ssize_t read(FILE *in) noexcept
+    {
+        char *block = data.release();
+        const ssize_t length = getline(&block, &capacity, in);
+        data.reset(block);
+        return length;
+    }
 };
-
-struct FileCloser {
-    void operator()(FILE *file) const noexcept { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 /* A name the kernel could give an interface: 1-15 characters, not "." or
  * "..", no "/", ":" or white space. Names that come from files and records

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "net_internal.h"
@@ -48,14 +47,11 @@ extern "C" int KIVONetLinkAggrGet(const char *bond, KIVOLINKAGGR *record)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         KIVOLINKAGGR current{};
         if (read_bonding(bond, current) < 0)
             return -1;
         *record = current;
         return 0;
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -2,7 +2,6 @@
 #include <sdk/net.h>
 #include <sdk/strutil.h>
 
-#include <new>
 #include <string>
 
 #include "net_internal.h"
@@ -13,14 +12,11 @@ extern "C" int KIVONetLinkAggrPhyGet(const KIVOLINKAGGR *record, SLIBSTRLIST **l
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         std::string path = "/sys/class/net/" + std::string(slib::net::field_text(record->name)) + "/bonding/slaves";
         std::string line;
         if (slib::net::read_first_line(path.c_str(), line) < 0)
             return -1;
         return SLIBStrTok(line.c_str(), " \t\n", list);
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "net_internal.h"
 
@@ -47,16 +46,15 @@ int change_files(slib::net::IfcfgTransaction &tx, const KIVOLINKAGGR &requested,
 int apply(const KIVOLINKAGGR &requested, const KIVOLINKAGGR *current) noexcept
 {
     slib::net::IfcfgTransaction tx;
-    try {
-        return change_files(tx, requested, current);
-    } catch (const std::bad_alloc &) {
+    return SLIB_NO_THROW(-1, [&] {
         try {
+            return change_files(tx, requested, current);
+        } catch (...) {
+            // A change cut short by memory puts its files back before it fails.
             tx.rollback();
-        } catch (const std::bad_alloc &) {
+            throw;
         }
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }
 
 }  // namespace
@@ -68,7 +66,7 @@ extern "C" int KIVONetLinkAggrSet(const KIVOLINKAGGR *record)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&] {
         KIVOLINKAGGR current{};
         bool have_current = KIVONetLinkAggrGet(record->name, &current) == 0;
         if (have_current && same_bonding(current, *record))
@@ -82,8 +80,5 @@ extern "C" int KIVONetLinkAggrSet(const KIVOLINKAGGR *record)
         int result = apply(requested, have_current ? &current : nullptr);
         run_network("/etc/rc.network start > /dev/null 2>&1");
         return result;
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }

@@ -21,7 +21,7 @@ int read_first_line(const char *path, std::string &line)
         SLIB_ERR(ERR_READ_FAILED);
         return -1;
     }
-    line.assign(buf.data, static_cast<size_t>(length));
+    line.assign(buf.data.get(), static_cast<size_t>(length));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     return 0;

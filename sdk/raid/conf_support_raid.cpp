@@ -1,25 +1,21 @@
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/raid.h>
 
 #include <strings.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 constexpr const char kSupportRaidCommand[] = "/bin/get_key_value /etc.defaults/kivoinfo.conf supportraid";
-
-struct PipeCloser {
-    void operator()(FILE *pipe) const noexcept { pclose(pipe); }
-};
 
 }  // namespace
 
 extern "C" int KIVOConfSupportRAID(void)
 {
     // A fixed command line: no outside text reaches the shell.
-    std::unique_ptr<FILE, PipeCloser> answer(popen(kSupportRaidCommand, "r"));
+    slib::Pipe answer(popen(kSupportRaidCommand, "r"));
     if (!answer) {
         SLIB_LOG_AT(LOG_ERR, "Failed to popen cmd = '%s', errno=%m", kSupportRaidCommand);
         return 0;

@@ -3,17 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "raid_internal.h"
 
 namespace {
-
-struct Free {
-    void operator()(void *block) const noexcept { std::free(block); }
-};
 
 /* Sysfs line buffer of the member's state and slot files. */
 constexpr int kStateLineSize = 32;
@@ -85,23 +80,20 @@ extern "C" int KIVORaidDiskCreate(const char *dir, KIVO_RAID_DISK **out)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<KIVO_RAID_DISK, Free> disk(static_cast<KIVO_RAID_DISK *>(std::calloc(1, sizeof(KIVO_RAID_DISK))));
+    slib::Malloced<KIVO_RAID_DISK> disk(static_cast<KIVO_RAID_DISK *>(std::calloc(1, sizeof(KIVO_RAID_DISK))));
     if (!disk) {
         SLIB_LOG_AT(LOG_DEBUG, "Failed to calloc, errno=%m");
         SLIB_ERR(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    try {
+    return SLIB_NO_THROW(-1, [&]() -> int {
         if (set_member_path(*disk, dir) < 0) {
             SLIB_LOG_AT(LOG_DEBUG, "Failed to get path from %s ,errno=0X%X", dir, SLIBErrorGet());
             return -1;
         }
         if (member_status(dir, disk->status) < 0)
             return -1;
-    } catch (const std::bad_alloc &) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    *out = disk.release();
-    return 0;
+        *out = disk.release();
+        return 0;
+    });
 }

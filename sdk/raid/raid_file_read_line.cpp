@@ -1,15 +1,9 @@
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/raid.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-
-namespace {
-struct FileCloser {
-    void operator()(FILE *file) const noexcept { std::fclose(file); }
-};
-}  // namespace
 
 extern "C" int KIVORaidFileReadLine(const char *file, char *buffer, int length)
 {
@@ -18,7 +12,7 @@ extern "C" int KIVORaidFileReadLine(const char *file, char *buffer, int length)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    std::unique_ptr<FILE, FileCloser> in(std::fopen(file, "r"));
+    slib::File in(std::fopen(file, "r"));
     if (!in) {
         SLIB_LOG_AT(LOG_DEBUG, "Failed to fopen %s, errno=%m", file);
         SLIB_ERR(ERR_OPEN_FAILED);

@@ -1,7 +1,5 @@
 #include <sdk/raid.h>
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstring>
 
@@ -65,12 +63,6 @@ bool has_word(std::string_view list, std::string_view word) noexcept
         list.remove_prefix(comma + 1);
     }
     return false;
-}
-
-Fd::~Fd()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 }  // namespace slib::raid

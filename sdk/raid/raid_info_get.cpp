@@ -16,7 +16,8 @@ struct InfoFree {
 };
 using InfoPtr = std::unique_ptr<KIVO_RAID_INFO, InfoFree>;
 
-/* Steps 3 to 8 on the open device; 1, 0 (not running) or -1. */
+/* The array's level, sizes, members, resync state and status from the open device;
+ * 1, 0 (not running) or -1. */
 int fill_from_device(KIVO_RAID_INFO &info, int fd)
 {
     mdu_array_info_t array{};
@@ -79,8 +80,8 @@ extern "C" int KIVORaidInfoGet(const char *path, KIVO_RAID_INFO **out)
     info->disk_index = -1;
     std::snprintf(info->path, sizeof(info->path), "%s", path);
 
-    slib::raid::Fd fd(open(path, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    slib::Fd fd(open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         SLIB_LOG_AT(LOG_DEBUG, "Failed to open %s, errno=%m", path);
         SLIB_ERR(ERR_OPEN_FAILED);
         return -1;

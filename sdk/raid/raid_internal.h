@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#define SLIB_HIDDEN __attribute__((visibility("hidden")))
+#include <sdk/internal/toolkit.h>
 
 namespace slib::raid {
 
@@ -26,19 +26,6 @@ SLIB_HIDDEN bool has_word(std::string_view list, std::string_view word) noexcept
  * line): ERR_NO_DEVICE for ENODEV, else ERR_SYSTEM after the debug line
  * "Failed to ioctl for <subject>, errno=%m". Always -1. */
 SLIB_HIDDEN int md_request_failed(const char *subject, const char *file, int line) noexcept;
-
-/* Closes a descriptor on every path out of a scope. */
-class SLIB_HIDDEN Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    ~Fd();
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace slib::raid
 

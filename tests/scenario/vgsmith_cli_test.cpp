@@ -85,7 +85,7 @@ TEST_F(VgsmithCli, ClosedStandardStreams)
                                     "if [ \"$3\" = vg_name,vg_uuid ]; then echo '  vg3|u3'; else echo '  /dev/md5'; fi\n"));
     // A copy inside the appliance tree, so the shell can start it there.
     std::ifstream program(VGSMITH_PATH, std::ios::binary);
-    sb_->write("/usr/bin/vgsmith", std::string(std::istreambuf_iterator<char>(program), {}), 0755);
+    sb_->install("/usr/bin/vgsmith", std::string(std::istreambuf_iterator<char>(program), {}));
     RunResult r = sb_->run({"/bin/sh", "-c", "exec /usr/bin/vgsmith -D <&- >&- 2>&-"});
     EXPECT_EQ(r.status, 0) << r;
     EXPECT_THAT(Sections(sb_->read("/etc/lvm.conf")), testing::ElementsAre("/dev/vg3"));

@@ -66,7 +66,7 @@ std::string read_file(const std::string& host_path) {
 void write_file(const std::string& host_path, std::string_view text, mode_t mode) {
     // Replace rather than truncate, so a hard link or a bound file elsewhere keeps its contents.
     ::unlink(host_path.c_str());
-    UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd) throw_errno("create", host_path);
     if (!write_all(fd.get(), text)) throw_errno("write", host_path);
     if (::fchmod(fd.get(), mode) != 0) throw_errno("chmod", host_path);
@@ -330,8 +330,6 @@ std::vector<std::string> Sandbox::resolve(std::string_view path, bool follow_las
 
 // Makes the directories above parts exist in the tree, taking each one's mode and owner from
 // the host's directory when there is one, so the merged directory looks as before.
-// Makes the directories above parts exist in the tree, taking each one's mode and owner from
-// the host's directory when there is one, so the merged directory looks as before.
 void Sandbox::make_parents(const std::vector<std::string>& parts) {
     for (size_t i = 1; i < parts.size(); ++i) {
         std::vector<std::string> prefix(parts.begin(), parts.begin() + static_cast<long>(i));
@@ -347,6 +345,13 @@ void Sandbox::make_parents(const std::vector<std::string>& parts) {
 
 void Sandbox::write(std::string_view path, std::string_view text, mode_t mode) {
     auto parts = resolve(path, true);
+    make_parents(parts);
+    detail::write_file(host_path(join(parts, parts.size())), text, mode);
+}
+
+void Sandbox::install(std::string_view path, std::string_view text, mode_t mode) {
+    // write_file replaces a link of the upper layer; a file there hides the host's link.
+    auto parts = resolve(path, false);
     make_parents(parts);
     detail::write_file(host_path(join(parts, parts.size())), text, mode);
 }

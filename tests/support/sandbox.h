@@ -110,6 +110,10 @@ public:
 
     // Files of the appliance tree. write creates missing parent directories (mode 0755).
     void write(std::string_view path, std::string_view text, mode_t mode = 0644);
+    // A program at a fixed path: the file goes at path itself. A symbolic link there (the
+    // host's, as a package makes /sbin/pvs -> lvm, or the scenario's) is replaced, never followed;
+    // links above it (/sbin -> usr/sbin) are followed as by write.
+    void install(std::string_view path, std::string_view text, mode_t mode = 0755);
     std::string read(std::string_view path) const;  // adds a test failure and returns "" if absent
     std::optional<std::string> read_if(std::string_view path) const;
     bool exists(std::string_view path) const;  // lstat-like: a dangling link exists

@@ -75,7 +75,7 @@ void Sandbox::fake_tool(std::string_view path, const FakeTool& tool) {
     std::string base = journal_base(path);
     std::string script(kScript);
     script.replace(script.find("@JOURNAL@"), 9, base);
-    write(path, script, 0755);
+    install(path, script);
     for (const char* suffix : {".count", ".calls", ".sh", ".stdin"}) {
         if (exists(base + suffix)) remove(base + suffix);
     }

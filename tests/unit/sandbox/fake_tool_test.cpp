@@ -93,6 +93,39 @@ TEST(FakeTool, UncalledToolHasNoCalls) {
     EXPECT_TRUE(sb.tool_calls("/sbin/never-installed").empty());
 }
 
+TEST(FakeTool, ReplacesALinkAtItsPathNeverItsTarget) {
+    // A host package may make a tool a link to another (lvm2: /sbin/pvs -> lvm): each fake is
+    // the tool's own file, and the link's target stays as it was.
+    enum class Target { OtherFake, PlainFile, Missing };
+    for (Target target : {Target::OtherFake, Target::PlainFile, Target::Missing}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        Sandbox sb;
+        if (target == Target::PlainFile) sb.write("/sbin/storalis-lvm", "keep\n", 0644);
+        sb.symlink("storalis-lvm", "/sbin/storalis-pvs");
+        sb.fake_tool("/sbin/storalis-pvs");
+        if (target == Target::OtherFake) sb.fake_tool("/sbin/storalis-lvm");
+        auto r = sb.run({"/sbin/storalis-pvs", "--noheadings"});
+        ASSERT_TRUE(r.ok()) << r;
+        EXPECT_EQ(sb.tool_calls("/sbin/storalis-pvs"), (Calls{{"--noheadings"}}));
+        switch (target) {
+        case Target::OtherFake:
+            EXPECT_TRUE(sb.tool_calls("/sbin/storalis-lvm").empty());
+            r = sb.run({"/sbin/storalis-lvm", "pvscan"});
+            ASSERT_TRUE(r.ok()) << r;
+            EXPECT_EQ(sb.tool_calls("/sbin/storalis-lvm"), (Calls{{"pvscan"}}));
+            EXPECT_EQ(sb.tool_calls("/sbin/storalis-pvs").size(), 1u);
+            break;
+        case Target::PlainFile:
+            EXPECT_EQ(sb.read("/sbin/storalis-lvm"), "keep\n");
+            EXPECT_EQ(sb.mode("/sbin/storalis-lvm"), 0644u);
+            break;
+        case Target::Missing:
+            EXPECT_FALSE(sb.exists("/sbin/storalis-lvm"));
+            break;
+        }
+    }
+}
+
 TEST(FakeTool, JournalParsing) {
     EXPECT_EQ(parse_tool_journal(""), Calls{});
     EXPECT_EQ(parse_tool_journal("0\n2\n1:a\n3:b\nc\n"), (Calls{{}, {"a", "b\nc"}}));
