@@ -4,7 +4,7 @@
 
 namespace {
 
-// One build-number gate: the flag is due when minBuild <= B <= maxBuild.
+// One build-number gate: the flag is due when the old build lies in minBuild..maxBuild.
 struct Gate {
     int UPDT_DUE_FLAGS::*flag;
     int maxBuild;
