@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "builders.h"
-#include "flash_internal.h"
+#include "flash/flash.h"
 #include "sandbox_fixture.h"
-#include "updater.h"
+#include "run/run.h"
 
 extern char **environ;
 
@@ -95,7 +95,7 @@ double timed_in_sandbox(Sandbox &sb, bool (*phase)())
 
 bool write_and_verify()
 {
-    snprintf(gszWorkDir, sizeof gszWorkDir, "%s", kWorkDir);
+    snprintf(UPDTDriverState()->workDir, sizeof UPDTDriverState()->workDir, "%s", kWorkDir);
     uint64_t total = 0;
     for (const Rewrite &r : kRewrites)
         total += 2 * r.bytes;

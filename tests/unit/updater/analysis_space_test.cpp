@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "sandbox_fixture.h"
-#include "updater.h"
+#include "analysis/analysis.h"
+#include "run/run.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "sandbox_fixture.h"
-#include "updater.h"
+#include "analysis/analysis.h"
+#include "run/run.h"
 
 namespace {
 
@@ -61,15 +62,16 @@ protected:
     {
         Outcome outcome;
         const storalis::test::RunResult run = sb().call([&] {
-            snprintf(gszWorkDir, sizeof(gszWorkDir), "%s", kWorkDir);
-            gblJunior = junior ? 1 : 0;
-            gblNoInitrd = initrd ? 0 : 1;
-            const int code = ErrUPDTIAnalyze_WholeSystem();
+            snprintf(UPDTDriverState()->workDir, sizeof(UPDTDriverState()->workDir), "%s", kWorkDir);
+            UPDTDriverState()->junior = junior ? 1 : 0;
+            UPDTDriverState()->noInitrd = initrd ? 0 : 1;
+            UPDT_FINDINGS findings{};
+            const int code = ErrUPDTIAnalyze_WholeSystem(&findings);
             std::string flags;
             for (size_t i = 0; i < sizeof(UPDT_DUE_FLAGS) / sizeof(int); ++i) {
-                flags += std::to_string(reinterpret_cast<const int *>(&gUpdtDue)[i]) + " ";
+                flags += std::to_string(reinterpret_cast<const int *>(&findings.due)[i]) + " ";
             }
-            storalis::test::Sandbox::report(std::to_string(code) + " " + std::to_string(gblMtdBuffer) + " " + flags);
+            storalis::test::Sandbox::report(std::to_string(code) + " " + std::to_string(findings.mtdBuffer) + " " + flags);
             return 0;
         });
         EXPECT_TRUE(run.ok()) << run;

@@ -13,7 +13,7 @@
 
 #include "builders.h"
 #include "sandbox_fixture.h"
-#include "updater.h"
+#include "run/run.h"
 
 namespace flash_test {
 
@@ -35,10 +35,10 @@ inline bool is_at_message(const std::string &message, const std::string &functio
 inline void enter_run(bool junior = false, bool group = false)
 {
     UPDTSelectModel(junior ? 1 : 0);
-    snprintf(gszWorkDir, sizeof gszWorkDir, "%s", kWorkDir);
-    snprintf(gszVolume, sizeof gszVolume, "%s", "/volume1");
-    gblGroupUpdate = group ? 1 : 0;
-    gchProgress = 'P';
+    snprintf(UPDTDriverState()->workDir, sizeof UPDTDriverState()->workDir, "%s", kWorkDir);
+    snprintf(UPDTDriverState()->volume, sizeof UPDTDriverState()->volume, "%s", "/volume1");
+    UPDTDriverState()->groupUpdate = group ? 1 : 0;
+    UPDTDriverState()->progress = 'P';
 }
 
 // The FIS directory as the driver reads it.

@@ -29,20 +29,6 @@ std::map<std::string, std::string> grown_kernel_images()
             {"AllLib.tgz", storalis::test::pattern("new AllLib", 3 * B)}};
 }
 
-// What the driver does around the flash write: plan, backup, patch, roll-back on failure.
-// Returns 0, or 20 after a failed patch and a successful roll-back.
-int flash_like_the_driver()
-{
-    enter_run();
-    const auto listing = flash_test::read_listing();
-    if (listing.empty() || UPDTInitPatchInfo(listing.data(), int(listing.size())) != 0 ||
-        UPDTBackupOldPartition(listing.data(), int(listing.size())) != 0)
-        return 99;
-    if (UPDTDoPatch(listing.data(), int(listing.size())) == 0)
-        return 0;
-    return UPDTRollBack(listing.data(), int(listing.size())) == 0 ? 20 : 98;
-}
-
 class PatchTest : public FlashTest {
 protected:
     void SetUp() override
@@ -54,7 +40,14 @@ protected:
         for (size_t i = 0; i < 8; ++i)
             before_.push_back(partition(i));
     }
-    int run_flash() { return sb_->call(flash_like_the_driver).status; }
+    // The FIS flash sequence as the driver runs it, without the migration after the write.
+    int run_flash()
+    {
+        return sb_->call([] {
+                      enter_run();
+                      return UPDTFlashFis(&UPDTDriverState()->progress, nullptr);
+                  }).status;
+    }
     void expect_old_flash()
     {
         for (size_t i = 0; i < before_.size(); ++i)
@@ -269,6 +262,26 @@ TEST_F(FlashTest, CopyAndVerifyRefuseMissingArguments)
         EXPECT_EQ(UPDTVerifyFile("/nonexistent", "/dev/null", 1, 8192), -1);
     });
     EXPECT_TRUE(logged_at("UPDTVerifyFile", "open [/nonexistent] error: (2) No such file or directory."));
+}
+
+// A directory whose first record ends it is read into a block of its own: the second query
+// reports no records (it is not refused for a buffer of no size) and the sequence ends with 18.
+TEST_F(FlashTest, EmptyDirectoryEndsWithEighteenAfterASecondQuery)
+{
+    storalis::test::FlashSetup flash = storalis::test::normal_flash();
+    for (storalis::test::FlashPartition &partition : flash.partitions)
+        partition.in_directory = false;
+    build(flash, {{"zImage", "k"}});
+    const int code = sb_->call([] {
+                          enter_run();
+                          return UPDTFlashFis(&UPDTDriverState()->progress, nullptr);
+                      }).status;
+    EXPECT_EQ(code, 18);
+    EXPECT_TRUE(logged_fn("main", "fail to get partition info")) << all_messages();
+    EXPECT_FALSE(logged_fn("KIVOMTDGetPartitionInfo", "parameter error")) << all_messages();
+    EXPECT_EQ(sb_->read("/tmp/update.progress").substr(0, 4), "P:0:");
+    for (const std::string &line : journal())
+        EXPECT_EQ(line.find("mtd-erase"), std::string::npos) << line;
 }
 
 } // namespace

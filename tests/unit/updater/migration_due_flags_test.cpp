@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "updater.h"
+#include "run/run.h"
 
 namespace {
 

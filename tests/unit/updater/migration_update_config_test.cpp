@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox_fixture.h"
-#include "updater.h"
+#include "run/run.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ protected:
         int result = 99;
         const std::string vol = volume;
         const storalis::test::RunResult run = sb().call([&] {
-            gUpdtDue = due;
-            snprintf(gszVolume, sizeof(gszVolume), "%s", vol.c_str());
+            UPDTDriverState()->due = due;
+            snprintf(UPDTDriverState()->volume, sizeof(UPDTDriverState()->volume), "%s", vol.c_str());
             return UPDTUpdateConfig() == -1 ? 2 : 0;
         });
         EXPECT_FALSE(run.signalled) << run;

@@ -168,10 +168,10 @@ TEST_P(BlockRoundingTest, ImageNeedsWholeEraseBlocks)
         const auto listing = flash_test::read_listing();
         ASSERT_EQ(UPDTInitPatchInfo(listing.data(), int(listing.size())), 0);
         EXPECT_EQ(gEraseBlockSize, 131072u);
-        EXPECT_EQ(gPatchInfo[1].datalen, c.zimage_bytes);
-        EXPECT_EQ(gPatchInfo[1].fneedupdate, 1);
-        EXPECT_EQ(gPatchInfo[1].balance, c.balance);
-        EXPECT_EQ(UPDTNeedResize(gPatchInfo, gnPatchInfo), c.balance < 0 ? 1 : 0);
+        EXPECT_EQ(UPDTPlanRows()[1].datalen, c.zimage_bytes);
+        EXPECT_EQ(UPDTPlanRows()[1].fneedupdate, 1);
+        EXPECT_EQ(UPDTPlanRows()[1].balance, c.balance);
+        EXPECT_EQ(UPDTNeedResize(UPDTPlanRows(), UPDTState()->nPatchInfo), c.balance < 0 ? 1 : 0);
     });
 }
 
@@ -188,13 +188,13 @@ TEST_F(FlashTest, PartitionWithoutImageKeepsItsDataLengthAndCountsItsBlocks)
         enter_run();
         const auto listing = flash_test::read_listing();
         ASSERT_EQ(UPDTInitPatchInfo(listing.data(), int(listing.size())), 0);
-        const UPDT_PATCH_INFO &lib = gPatchInfo[3];
+        const UPDT_PATCH_INFO &lib = UPDTPlanRows()[3];
         EXPECT_EQ(lib.datalen, 5u * 65536 + 1);
         EXPECT_EQ(lib.size, 6u * 65536);
         EXPECT_EQ(lib.start, 12u * 65536);
         EXPECT_EQ(lib.fneedupdate, 0);
         EXPECT_EQ(lib.balance, 0);
-        EXPECT_EQ(gPatchInfo[1].fneedupdate, 1);
+        EXPECT_EQ(UPDTPlanRows()[1].fneedupdate, 1);
     });
     EXPECT_TRUE(logged_fn("UPDTInitPatchInfo", "file [AllLib.tgz] not included in the patch package ")) << testing::PrintToString(sb_->syslog_messages());
     EXPECT_TRUE(logged("flashsize = 0x00150000, eraseblock = 0x00010000")) << testing::PrintToString(sb_->syslog_messages());

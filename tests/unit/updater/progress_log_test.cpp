@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox_fixture.h"
-#include "updater.h"
+#include "run/run.h"
 
 namespace {
 

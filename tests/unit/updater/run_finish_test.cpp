@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sandbox_fixture.h"
-#include "updater.h"
+#include "run/run.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr const char *kWork = "/volume1/upd@te";
 
 void enter_work_dir()
 {
-    snprintf(gszWorkDir, sizeof gszWorkDir, "%s", kWork);
-    snprintf(gszVolume, sizeof gszVolume, "%s", "/volume1");
+    snprintf(UPDTDriverState()->workDir, sizeof UPDTDriverState()->workDir, "%s", kWork);
+    snprintf(UPDTDriverState()->volume, sizeof UPDTDriverState()->volume, "%s", "/volume1");
 }
 
 using FinishTest = SandboxedTest;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "updater.h"
+#include "run/run.h"
 
 namespace {
 
@@ -25,20 +25,20 @@ TEST_P(SelectModelTest, CopiesTablesOfTheClass)
 {
     const ModelCase &c = GetParam();
     UPDTSelectModel(c.junior);
-    EXPECT_EQ(gblJunior, c.junior);
+    EXPECT_EQ(UPDTState()->junior, c.junior);
     EXPECT_STREQ(gszDevMtdPartition, c.fisDevice);
-    ASSERT_EQ(gnPatchInfo, static_cast<int>(c.parts.size()));
-    for (int i = 0; i < gnPatchInfo; ++i) {
-        EXPECT_EQ(gPatchInfo[i].part, c.parts[i]);
-        EXPECT_EQ(gPatchInfo[i].file, c.files[i]);
-        EXPECT_EQ(gNameDevice[i].name, c.parts[i]);
-        EXPECT_EQ(gNameDevice[i].device, "/dev/mtd" + std::to_string(i));
-        EXPECT_EQ(gPatchInfo[i].fneedupdate, 0);
+    ASSERT_EQ(UPDTState()->nPatchInfo, static_cast<int>(c.parts.size()));
+    for (int i = 0; i < UPDTState()->nPatchInfo; ++i) {
+        EXPECT_EQ(UPDTPlanRows()[i].part, c.parts[i]);
+        EXPECT_EQ(UPDTPlanRows()[i].file, c.files[i]);
+        EXPECT_EQ(UPDTState()->nameDevice[i].name, c.parts[i]);
+        EXPECT_EQ(UPDTState()->nameDevice[i].device, "/dev/mtd" + std::to_string(i));
+        EXPECT_EQ(UPDTPlanRows()[i].fneedupdate, 0);
     }
     // The rows after the last stay empty: the null name ends the table.
-    for (int i = gnPatchInfo; i <= UPDT_MAX_PATCH_ROWS; ++i) {
-        EXPECT_EQ(gPatchInfo[i].part, nullptr);
-        EXPECT_EQ(gNameDevice[i].name, nullptr);
+    for (int i = UPDTState()->nPatchInfo; i <= UPDT_MAX_PATCH_ROWS; ++i) {
+        EXPECT_EQ(UPDTPlanRows()[i].part, nullptr);
+        EXPECT_EQ(UPDTState()->nameDevice[i].name, nullptr);
     }
 }
 
@@ -57,8 +57,8 @@ TEST(SelectModelTest, NormalAfterJuniorLeavesNoJuniorRow)
 {
     UPDTSelectModel(1);
     UPDTSelectModel(0);
-    EXPECT_EQ(gnPatchInfo, 8);
-    EXPECT_STREQ(gPatchInfo[3].part, "AllLib.tgz");
+    EXPECT_EQ(UPDTState()->nPatchInfo, 8);
+    EXPECT_STREQ(UPDTPlanRows()[3].part, "AllLib.tgz");
 }
 
 TEST(ReturnToStartTest, FailureOverridesEveryCode)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ TEST_F(SingleTest, PartitionTableBecomesRecordsLaidOutFromZero)
         const uint32_t blocks[] = {4, 16, 24, 32, 2, 2, 1, 1};
         uint32_t address = 0;
         for (int i = 0; i < 8; ++i) {
-            EXPECT_STREQ(records[i].name, gPatchInfo[i].part);
+            EXPECT_STREQ(records[i].name, UPDTPlanRows()[i].part);
             EXPECT_EQ(records[i].flash_base, address);
             EXPECT_EQ(records[i].size, blocks[i] * K);
             address += blocks[i] * K;
@@ -176,7 +177,7 @@ TEST_F(SingleTest, WholeUpdateInAGroupMovesTheArchiveAndEndsCompleted)
     sb_->write(std::string(kWorkDir) + "/hda1.tgz", "archive");
     const int code = sb_->call([] {
                            enter_run(false, true);
-                           return UPDTMSysUpdate(&gchProgress);
+                           return UPDTMSysUpdate(&UPDTDriverState()->progress);
                        }).status;
     EXPECT_EQ(code, 0) << testing::PrintToString(sb_->syslog_messages());
     EXPECT_EQ(sb_->read("/volume1/KivoUpgrade.tar.gz"), "archive");
@@ -193,7 +194,7 @@ TEST_F(SingleTest, FailedPatchRollsBackAndStillMovesTheArchive)
     sb_->write(std::string(kWorkDir) + "/hda1.tgz", "archive");
     const int code = sb_->call([] {
                            enter_run();
-                           return UPDTMSysUpdate(&gchProgress);
+                           return UPDTMSysUpdate(&UPDTDriverState()->progress);
                        }).status;
     EXPECT_EQ(code, 20);
     EXPECT_EQ(sb_->read("/volume1/KivoUpgrade.tar.gz"), "archive");
@@ -202,6 +203,26 @@ TEST_F(SingleTest, FailedPatchRollsBackAndStillMovesTheArchive)
         EXPECT_EQ(partition(i), before_[i]) << i;
     EXPECT_TRUE(logged_fn("UPDTMSysUpdate", "fail to patch new binaries!!"));
     EXPECT_EQ(sb_->read("/tmp/update.progress").substr(0, 6), "P:100:") << "restored partitions report 65 + 5 i";
+}
+
+// Anything thrown after the re-partition (here by what follows the write) is undone like a
+// failed write: formatted back, restored, the archive moved and the backup removed.
+TEST_F(SingleTest, ExceptionAfterRepartitionRollsBackAndFinishes)
+{
+    build_single({{"zImage", std::string(16 * K + 1, 'k')}});
+    sb_->write(std::string(kWorkDir) + "/hda1.tgz", "archive");
+    const int code = sb_->call([] {
+                           enter_run();
+                           return UPDTMSysUpdateThen(&UPDTDriverState()->progress,
+                                                     [](char *) -> int { throw std::bad_alloc(); });
+                       }).status;
+    EXPECT_EQ(code, 20) << testing::PrintToString(sb_->syslog_messages());
+    EXPECT_EQ(msys_calls().size(), 4u) << "re-partitioned, then formatted back";
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(partition(i), before_[i]) << i;
+    EXPECT_EQ(sb_->read("/volume1/KivoUpgrade.tar.gz"), "archive");
+    EXPECT_FALSE(sb_->exists(std::string(kWorkDir) + "/b@ckup"));
+    EXPECT_TRUE(logged_fn("UPDTMSysUpdate", "Turn on the reinstall library flag...!!"));
 }
 
 } // namespace

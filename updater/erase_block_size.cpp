@@ -1,3 +1,0 @@
-#include "flash.h"
-
-uint32_t gEraseBlockSize = 0;

@@ -1,0 +1,192 @@
+/* The flash room: the FIS directory and the patch plan, partition backup,
+ * write, verify and roll-back, the FIS and single-device update sequences,
+ * and the repair of a known-bad FIS directory. */
+#ifndef UPDATER_FLASH_FLASH_H
+#define UPDATER_FLASH_FLASH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* RedBoot FIS image descriptor, 256 bytes, native (little-endian) words. */
+typedef struct {
+    char name[16]; /* zero-terminated (not trusted: may fill all 16 bytes) */
+    uint32_t flash_base;
+    uint32_t mem_base;
+    uint32_t size;
+    uint32_t entry_point;
+    uint32_t data_length;
+    uint8_t reserved[212];
+    uint32_t desc_cksum;
+    uint32_t file_cksum;
+} FIS_DIR_ENTRY;
+
+/* One row of the flash patch plan. */
+typedef struct {
+    const char *part;    /* partition name, as in the model table */
+    const char *file;    /* image file in the working directory */
+    uint32_t start;      /* flash address after the update */
+    uint32_t datalen;    /* bytes of image data */
+    uint32_t size;       /* partition length after the update */
+    int32_t balance;     /* erase blocks to spare (negative: missing) */
+    int32_t delta;       /* erase blocks added (+) or taken (-) by the resize */
+    int32_t fneedupdate; /* 1: the partition is rewritten */
+} UPDT_PATCH_INFO;
+
+#ifdef __cplusplus
+static_assert(sizeof(FIS_DIR_ENTRY) == 256, "FIS record layout");
+#endif
+
+enum {
+    UPDT_MAX_PATCH_ROWS = 8,
+    UPDT_WRITE_CHUNK = 16384,
+    UPDT_VERIFY_CHUNK = 8192,
+    UPDT_PATCH_TRIES = 3,
+    UPDT_MSYS_PARTITIONS = 8,
+    UPDT_MSYS_ERASE_BLOCK = 16384,
+    UPDT_MSYS_BLOCKS = 967,
+};
+
+#define UPDT_BACKUP_DIR "b@ckup"
+
+/* Erase-block size of the flash, set by UPDTInitPatchInfo / UPDTMSysInitPatchInfo. */
+extern uint32_t gEraseBlockSize;
+
+/* 1 when the kernel reports the single-device flash layout, else 0. */
+int UPDTIsMSysLayout(void);
+/* Logs the partition count and one line per FIS record of the listing. */
+void UPDTLogPartitionListing(const FIS_DIR_ENTRY *listing, int records);
+/* Moves "hda1.tgz" of the working directory, when there, to the volume as
+ * "KivoUpgrade.tar.gz"; a failure is logged under caller's name. */
+void UPDTMovePackageArchive(const char *caller);
+/* Removes the "b@ckup" directory of the working directory (result ignored). */
+void UPDTRemoveBackupDir(void);
+
+/* FIS directory and the patch plan */
+const char *SzUPDTGetDeviceByName(const char *name);
+int GetIdxByName(const char *name, const FIS_DIR_ENTRY *listing, int count);
+int UPDTIsFixedPartition(const char *name);
+int UPDTNeedResize(const UPDT_PATCH_INFO *plan, int rows);
+int UPDTInitPatchInfo(const FIS_DIR_ENTRY *listing, int count);
+int ErrUPDTAdjustPartitionSize(UPDT_PATCH_INFO *plan, int rows);
+
+/* Backup, write, verify, roll-back */
+int UPDTBackupOldPartition(const FIS_DIR_ENTRY *listing, int count);
+int UPDTDoPatch(const FIS_DIR_ENTRY *listing, int count);
+int UPDTRollBack(const FIS_DIR_ENTRY *listing, int count);
+int UPDTCopyFile(const char *source, const char *device, uint64_t needed, size_t chunk);
+int UPDTVerifyFile(const char *source, const char *device, uint64_t needed, size_t chunk);
+
+/* The FIS flash sequence: reads the directory, plans, backs up (unless a
+ * group update), writes, then runs afterWrite (may be null; 0 or the exit
+ * code that undoes the write); a failed write or afterWrite rolls back.
+ * letter is the run's progress letter (in and out). Returns the exit code
+ * 0, 15, 16, 18, 19, 20 or afterWrite's. */
+int UPDTFlashFis(char *letter, int (*afterWrite)(char *letter));
+
+/* Single-device layout, with the configuration update after the write;
+ * letter as above. Returns the exit code 0, 15, 17, 18, 19 or 20. */
+int UPDTMSysUpdate(char *letter);
+/* The same with afterWrite instead of the configuration update. */
+int UPDTMSysUpdateThen(char *letter, int (*afterWrite)(char *letter));
+int UPDTMSysGetPartitionInfo(FIS_DIR_ENTRY records[UPDT_MSYS_PARTITIONS]);
+int UPDTMSysInitPatchInfo(const FIS_DIR_ENTRY *records, int count);
+int UPDTMSysFormat(const uint32_t *counts, int count);
+int UPDTMSysDoPatch(const FIS_DIR_ENTRY *records, int count, int *repartitioned);
+int UPDTMSysRollBack(const FIS_DIR_ENTRY *records, int count, int repartitioned);
+
+/* Rewrites the FIS directory partition with the built-in six-entry directory. */
+int RecoverFISDirTable_X7K2Plus_V284(void);
+
+#ifdef __cplusplus
+}
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <sdk/internal/toolkit.h>
+
+/* Helpers shared by the flash update steps. */
+namespace flash {
+
+/* Reads until size bytes or end of file; bytes read, or -1. */
+ssize_t read_full(int fd, void *buffer, size_t size);
+/* Writes all size bytes of image data to a partition through the kernel
+ * port, continuing after partial writes; false on failure. */
+bool write_to_flash(int fd, const void *buffer, size_t size);
+
+/* Record name bounded by its 16-byte field: flash may hold an unterminated one. */
+std::string_view fis_name(const FIS_DIR_ENTRY &entry);
+
+/* ASCII case-insensitive equality, as the partition names are matched. */
+bool same_name(std::string_view a, std::string_view b);
+
+/* Erase blocks needed for bytes (rounded up); block must not be 0. */
+constexpr uint64_t blocks_for(uint64_t bytes, uint64_t block)
+{
+    return bytes / block + (bytes % block != 0 ? 1 : 0);
+}
+
+/* "<working directory>/<name>" and "<working directory>/b@ckup/mtd_<name>". */
+std::string work_path(std::string_view name);
+std::string backup_path(std::string_view name);
+
+bool file_exists(const std::string &path);
+
+/* The dd command line as the logs show it: /bin/dd if="<from>" of="<to>" bs=<block>
+ * [count=<blocks>] (count 0: the whole input). */
+std::string dd_text(const std::string &from, const std::string &to, unsigned block, uint64_t count = 0);
+/* Runs that dd without a shell (the paths carry names read from flash and the
+ * working directory), with the same arguments; 0 or -1. */
+int run_dd(const std::string &from, const std::string &to, unsigned block, uint64_t count = 0);
+
+/* False (logged) when a row to be rewritten from its image has an image
+ * larger than its partition: refused before anything is erased. */
+bool planned_images_fit(const char *caller);
+
+/* Streams up to needed bytes of the image source in chunks of chunk bytes;
+ * per chunk calls on_chunk(device descriptor, data, length, offset), which
+ * logs its own failure and returns false, then counts the chunk in the write
+ * progress. An image shorter than needed is logged and still succeeds.
+ * caller names the public function in the messages. 0 or -1. */
+using ChunkAction = bool (*)(void *context, int device_fd, const char *data, size_t length, uint64_t offset);
+int stream_image(const char *caller, const char *source, const char *device, int device_flags,
+                 uint64_t needed, size_t chunk, ChunkAction on_chunk, void *context);
+
+/* Rewrites the FIS directory entry of name (cut to 15 characters) with the
+ * three values through the kernel; 0 or -1. */
+int set_fis_entry(std::string_view name, uint32_t flash_base, uint32_t size, uint32_t data_length);
+
+/* Block limit of the plan, and the unit after the total in the message
+ * when it is exceeded ("" or " blocks"). */
+struct PlanLimit {
+    uint64_t blocks;
+    const char *unit;
+};
+/* Fills the rows of the plan from their old records (new image
+ * from the working directory, or the old data length when the package has
+ * none) and checks the total against the limit. label names the partition
+ * in the row's log line ("part" or "partition"). 0 or -1. */
+int fill_plan(const char *caller, const FIS_DIR_ENTRY *const records[], const char *label,
+              const PlanLimit &limit);
+
+/* Byte counts of the write phase: the progress goes from 60 to 100 as done
+ * approaches total. */
+struct WriteProgress {
+    uint64_t total = 0;
+    uint64_t done = 0;
+    int reported = -1; /* last value written; a chunk that does not move it writes nothing */
+};
+WriteProgress &write_progress();
+void report_write_progress();
+
+} // namespace flash
+#endif
+
+#endif

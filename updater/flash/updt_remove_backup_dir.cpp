@@ -1,0 +1,16 @@
+#include <string>
+
+#include <sdk/internal/toolkit.h>
+
+#include "flash/flash.h"
+#include "run/run.h"
+
+extern "C" void UPDTRemoveBackupDir(void)
+{
+    SLIB_NO_THROW(-1, [] {
+        const std::string backup = flash::work_path(UPDT_BACKUP_DIR);
+        SLIBLog(LOG_ERR, "szCmd=[/bin/rm -rf %s]", backup.c_str());
+        const char *const argv[] = {"/bin/rm", "-rf", backup.c_str(), nullptr};
+        return UPDTExecuteArgv(argv);
+    });
+}

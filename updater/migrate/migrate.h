@@ -1,0 +1,86 @@
+/* The migration room: which configuration steps an update owes the old
+ * build, and the steps run before and after the flash write. */
+#ifndef UPDATER_MIGRATE_MIGRATE_H
+#define UPDATER_MIGRATE_MIGRATE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Photo database bit set (old builds 401-424 and 401-481). */
+enum { UPDT_PHOTO_BIT1 = 0x1, UPDT_PHOTO_BIT2 = 0x2 };
+
+/* Due flags of the migration steps: 0 at start, set once from the old build
+ * found by the analysis, never cleared. The number is the last old build
+ * that still needs the step. */
+typedef struct {
+    int fisRecovery;          /* FIS directory recovery (junior, build 284) */
+    int savedConfig;          /* save the /writeable configuration to the volume */
+    int rmRcAtalk;            /* 107 */
+    int rmPapdConf;           /* 210 */
+    int ftpUserGroup;         /* 229 */
+    int rmProfile;            /* 250 */
+    int rmJumboFrame;         /* 251 */
+    int mtuValueRewrite;      /* 308 */
+    int rsyncdConf;           /* 483 */
+    int mtuValueToEth0;       /* 547 */
+    int rsyncdSecrets;        /* 552 */
+    int smmspGroup;           /* 555 */
+    int ftpPassivePortRange;  /* 659 */
+    int usbBackup;            /* 681, and no /etc/kivolocalbkp.conf yet */
+    int photoPermissions;     /* 702 */
+    int userHome;             /* 770 */
+    int userConf;             /* 770 */
+    int netBackup;            /* 770 */
+    int mailAccounts;         /* 775 */
+    int codePages;            /* 807 */
+    int bond0Mtu;             /* 865, only bond0 and no bond0_mtu yet */
+    int ftpWriteOnly;         /* 867 */
+    int photoDb;              /* UPDT_PHOTO_BIT1 | UPDT_PHOTO_BIT2 */
+    int dropMediaDb;          /* 867 */
+    int dumpDatabases;        /* 882 */
+    int removeAlb;            /* 886 */
+    int ftpBlockToAutoBlock;  /* 886 */
+    int squeezeCenter;        /* 887 */
+    int removeEventTest;      /* 902 */
+} UPDT_DUE_FLAGS;
+
+/* Sets the build-number gated due flags for old build number build.
+ * usbBackupConfExists: /etc/kivolocalbkp.conf exists; bond0Only: the bond0
+ * condition of the bond0_mtu gate holds. */
+void UPDTSetDueFlags(UPDT_DUE_FLAGS *due, int build, int usbBackupConfExists, int bond0Only);
+/* The steps before the flash write, in order: 0, or exit code 20 or 21. */
+int UPDTRunPreFlashSteps(void);
+/* The steps after the flash write: 0, or 17 when UPDTUpdateConfig returned -1. */
+int UPDTRunPostFlashSteps(void);
+/* Post-flash configuration steps; every step runs. 0 or -1. */
+int UPDTUpdateConfig(void);
+
+/* Removal steps: unlink, ENOENT counts as success. */
+int UPDTRemoveFile(const char *path);
+/* Saves the /writeable configuration to the update volume. 0 or -1. */
+int UPDTSaveWriteableConfig(const char *volume);
+/* The two crontab clean-ups; failures are only logged. */
+void UPDTCleanCrontab(void);
+/* Replaces a regular SqueezeCenter package file by a link to the system file. */
+void UPDTLinkSqueezeCenterFile(const char *packageFile, const char *systemFile, const char *label);
+
+#ifdef __cplusplus
+}
+
+/* One step of the migration plan. A step whose body is not part of this
+ * build has no function: it keeps its place in the order and is skipped. */
+struct UpdtStep {
+    const char *name;
+    int UPDT_DUE_FLAGS::*due;  // null: always due
+    int (*run)(void);          // < 0: the step failed
+    int exitCode;              // run ends with this code when the step fails; 0: only logged
+};
+
+// True when the step is due in this run.
+bool UPDTStepDue(const UpdtStep &step);
+// Runs a due step; a step without a body is logged and skipped. The step's result.
+int UPDTStepRun(const UpdtStep &step);
+#endif
+
+#endif

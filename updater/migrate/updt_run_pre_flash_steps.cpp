@@ -1,0 +1,35 @@
+#include "run/run.h"
+
+namespace {
+
+int RecoverFisDirectory()
+{
+    return RecoverFISDirTable_X7K2Plus_V284();
+}
+
+// Before any partition is touched; the first two end the run when they fail.
+const UpdtStep kPreFlashSteps[] = {
+    {"RecoverFISDirTable_X7K2Plus_V284", &UPDT_DUE_FLAGS::fisRecovery, RecoverFisDirectory, UPDT_ERR_PATCH},
+    {"UpdateFTPPassivePortRange", &UPDT_DUE_FLAGS::ftpPassivePortRange, nullptr, UPDT_ERR_FTP_PORTS},
+    {"UpdateRsyncdConf", &UPDT_DUE_FLAGS::rsyncdConf, nullptr, UPDT_OK},
+    {"CheckAndUpdateRsyncdSecrets", &UPDT_DUE_FLAGS::rsyncdSecrets, nullptr, UPDT_OK},
+    {"CheckAndUpdateSmmspGroup", &UPDT_DUE_FLAGS::smmspGroup, nullptr, UPDT_OK},
+    {"ConvertUSBBackup", &UPDT_DUE_FLAGS::usbBackup, nullptr, UPDT_OK},
+    {"ConvertNetBackupSets", &UPDT_DUE_FLAGS::netBackup, nullptr, UPDT_OK},
+    {"UpdateCodePage", &UPDT_DUE_FLAGS::codePages, nullptr, UPDT_OK},
+};
+
+}  // namespace
+
+extern "C" int UPDTRunPreFlashSteps(void)
+{
+    for (const UpdtStep &step : kPreFlashSteps) {
+        if (!UPDTStepDue(step)) {
+            continue;
+        }
+        if (UPDTStepRun(step) < 0 && step.exitCode != UPDT_OK) {
+            return step.exitCode;
+        }
+    }
+    return UPDT_OK;
+}

@@ -1,8 +1,0 @@
-#include <cstdio>
-
-#include "updater.h"
-
-extern "C" void UPDTPrintBanner(void)
-{
-    fputs("Storalis firmware updater\n", stdout);
-}

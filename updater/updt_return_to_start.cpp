@@ -1,8 +1,0 @@
-#include <unistd.h>
-
-#include "updater.h"
-
-extern "C" int UPDTReturnToStart(int fd, int code)
-{
-    return fchdir(fd) == 0 ? code : UPDT_ERR_RETURN_CWD;
-}
