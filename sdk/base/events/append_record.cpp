@@ -74,14 +74,30 @@ private:
             SLIB_LOG_AT(LOG_ERR, "event log %s: header unreadable", path_);
             return false;
         }
-        if (state == HeaderState::not_a_log && !write(0, KIVO_LOG_MAGIC, 4)) {
+        if (state == HeaderState::not_a_log && !make_header()) {
             LOG_WRITE_FAILED(path_);
             return false;
         }
-        if (state != HeaderState::valid && !store_ring(kHeaderSize, kHeaderSize)) {
+        if (state == HeaderState::bad_offsets && !store_ring(kHeaderSize, kHeaderSize)) {
             LOG_WRITE_FAILED(path_);
             return false;
         }
+        return true;
+    }
+
+    // The whole header in one write, so that no reader sees the magic without the offsets;
+    // the reserved word stays as it is.
+    bool make_header()
+    {
+        unsigned char header[kHeaderSize] = {};
+        if (size_ >= 8 && !read_at(fd_, 4, header + 4, 4))
+            return false;
+        std::copy_n(KIVO_LOG_MAGIC, 4, header);
+        put_u32(header + kStartField, kHeaderSize);
+        put_u32(header + kEndField, kHeaderSize);
+        if (!write(0, header, sizeof header) || fsync(fd_) != 0)
+            return false;
+        ring_ = {kHeaderSize, kHeaderSize};
         return true;
     }
 

@@ -50,6 +50,8 @@ int walk(const char *path, KIVOLogEnumFn fn, void *context)
     // A shared lock: no append is half done while the records are read.
     while (flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
     }
+    if (st.st_size == 0)
+        return 0; // made, but no record yet
     Ring ring;
     switch (read_header(fd.get(), static_cast<uint64_t>(st.st_size), ring)) {
     case HeaderState::valid:

@@ -59,8 +59,8 @@ typedef struct {
 /* Non-zero stops the walk. */
 typedef int (*KIVOLogEnumFn)(const KIVOLOGRECORD *record, void *context);
 
-/* Calls fn for every live record of the log file at path, oldest first. Returns the number of
- * records passed to fn, or -1: 0x0900 the file cannot be opened, 0x0A00 read error, 0x4000 not
+/* Calls fn for every live record of the log file at path, oldest first (an empty file has
+ * none). Returns the number of records passed to fn, or -1: 0x0900 the file cannot be opened, 0x0A00 read error, 0x4000 not
  * a log or a record chain that does not hold (the records before the break have been passed). */
 int KIVOLogEnum(const char *path, KIVOLogEnumFn fn, void *context);
 

@@ -1,0 +1,86 @@
+// Eight processes appending to one log at once: the lock keeps every record whole.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "events_test.h"
+
+namespace events_test {
+namespace {
+
+constexpr int kWriters = 8;
+constexpr int kEvents = 2000;
+
+// Each writer's records: "w<writer> <n>" in the first text.
+void append_from_writers()
+{
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("USERNAME", kUser, 1);
+            int failed = 0;
+            for (int n = 0; n < kEvents; ++n) {
+                std::string text = "w" + std::to_string(w) + " " + std::to_string(n);
+                failed += KIVOLogSet(1, 1, 0x11800E02, text.c_str(), nullptr, nullptr, nullptr) != 0;
+            }
+            _exit(failed == 0 ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(status, 0) << "a writer failed to append";
+    }
+}
+
+// Per writer, the numbers of its records in log order.
+std::map<int, std::vector<int>> by_writer(const std::vector<std::string> &texts)
+{
+    std::map<int, std::vector<int>> numbers;
+    for (const std::string &text : texts) {
+        int writer = -1;
+        int n = -1;
+        EXPECT_EQ(std::sscanf(text.c_str(), "w%d %d", &writer, &n), 2) << text;
+        numbers[writer].push_back(n);
+    }
+    return numbers;
+}
+
+TEST_F(EventLogTest, EightWritersLoseNothingWhenTheLimitIsLarge)
+{
+    sb().write("/etc/kivolog.conf", conf_with_limit(4000000));
+    in_sandbox([] {
+        append_from_writers();
+        LogTexts log = log_texts(kSysLog);
+        ASSERT_EQ(log.result, kWriters * kEvents);
+        std::map<int, std::vector<int>> numbers = by_writer(log.texts);
+        ASSERT_EQ(numbers.size(), static_cast<size_t>(kWriters));
+        for (const auto &[writer, seen] : numbers) {
+            ASSERT_EQ(seen.size(), static_cast<size_t>(kEvents)) << "writer " << writer;
+            for (int n = 0; n < kEvents; ++n)
+                ASSERT_EQ(seen[static_cast<size_t>(n)], n) << "writer " << writer;
+        }
+    });
+}
+
+TEST_F(EventLogTest, EightWritersOnASmallLogLoseOnlyTheOldest)
+{
+    sb().write("/etc/kivolog.conf", conf_with_limit(8192));
+    in_sandbox([] {
+        append_from_writers();
+        LogTexts log = log_texts(kSysLog);
+        ASSERT_GT(log.result, 100);
+        EXPECT_LE(read_file(kSysLog).size(), 8192U);
+        // What is left of each writer is the end of its sequence, in order, without gaps.
+        for (const auto &[writer, seen] : by_writer(log.texts)) {
+            for (size_t i = 0; i < seen.size(); ++i)
+                ASSERT_EQ(seen[i], kEvents - static_cast<int>(seen.size() - i)) << "writer " << writer;
+        }
+    });
+}
+
+} // namespace
+} // namespace events_test
