@@ -91,6 +91,7 @@ ToolOutput run_eventlog(const std::string &host_path)
 {
     ToolOutput out;
     slib::RunOptions options;
+    options.quiet = true;
     options.on_output_line = [&](std::string_view line) {
         std::string text(line);
         if (!text.empty() && text.back() == '\n')
