@@ -1,8 +1,12 @@
 // Eight processes appending to one log at once: the lock keeps every record whole.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
+
+#include <sdk/internal/toolkit.h>
 
 #include "events_test.h"
 
@@ -79,6 +83,40 @@ TEST_F(EventLogTest, EightWritersOnASmallLogLoseOnlyTheOldest)
             for (size_t i = 0; i < seen.size(); ++i)
                 ASSERT_EQ(seen[i], kEvents - static_cast<int>(seen.size() - i)) << "writer " << writer;
         }
+    });
+}
+
+// Whether some process waits for a lock (the kernel lists waiters with "->").
+bool lock_waited_for()
+{
+    return read_file("/proc/locks").find("->") != std::string::npos;
+}
+
+TEST_F(EventLogTest, WriterWaitsForTheLock)
+{
+    sb().write("/etc/kivolog.conf", conf_with_limit(65536));
+    in_sandbox([] {
+        setenv("USERNAME", kUser, 1);
+        ASSERT_EQ(log_event("first", 50), 0);
+        const std::string before = read_file(kSysLog);
+        slib::Fd held(open(kSysLog, O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+        pid_t writer = fork();
+        if (writer == 0) {
+            held.reset(); // the lock stays with the test's descriptor
+            _exit(log_event("second", 50) == 0 ? 0 : 1);
+        }
+        for (int polls = 0; !lock_waited_for(); ++polls) {
+            ASSERT_LT(polls, 30000) << "the writer did not wait for the lock";
+            usleep(1000);
+        }
+        EXPECT_EQ(read_file(kSysLog), before);
+        held.reset();
+        int status = -1;
+        waitpid(writer, &status, 0);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(log_texts(kSysLog).texts,
+                  (std::vector<std::string>{event_text("first", 50), event_text("second", 50)}));
     });
 }
 
