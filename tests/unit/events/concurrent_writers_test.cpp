@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 #include <sdk/internal/toolkit.h>
@@ -86,10 +87,39 @@ TEST_F(EventLogTest, EightWritersOnASmallLogLoseOnlyTheOldest)
     });
 }
 
-// Whether some process waits for a lock (the kernel lists waiters with "->").
-bool lock_waited_for()
+// How many processes wait for a lock (the kernel lists each waiter with "->").
+int lock_waiters()
 {
-    return read_file("/proc/locks").find("->") != std::string::npos;
+    std::string locks = read_file("/proc/locks");
+    int waiters = 0;
+    for (size_t at = locks.find("->"); at != std::string::npos; at = locks.find("->", at + 2))
+        ++waiters;
+    return waiters;
+}
+
+// Starts fn in a child that has let go of the test's descriptors, and waits until it queues
+// on the log's lock as waiter number waiters.
+pid_t queued_on_lock(int waiters, int held_fd, const std::function<int()> &fn)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(held_fd);
+        _exit(fn());
+    }
+    for (int polls = 0; lock_waiters() < waiters; ++polls) {
+        EXPECT_LT(polls, 30000) << "no waiter on the lock";
+        if (polls >= 30000)
+            break;
+        usleep(1000);
+    }
+    return pid;
+}
+
+int exit_status(pid_t pid)
+{
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 TEST_F(EventLogTest, WriterWaitsForTheLock)
@@ -101,22 +131,33 @@ TEST_F(EventLogTest, WriterWaitsForTheLock)
         const std::string before = read_file(kSysLog);
         slib::Fd held(open(kSysLog, O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
-        pid_t writer = fork();
-        if (writer == 0) {
-            held.reset(); // the lock stays with the test's descriptor
-            _exit(log_event("second", 50) == 0 ? 0 : 1);
-        }
-        for (int polls = 0; !lock_waited_for(); ++polls) {
-            ASSERT_LT(polls, 30000) << "the writer did not wait for the lock";
-            usleep(1000);
-        }
+        pid_t writer = queued_on_lock(1, held.get(), [] { return log_event("second", 50) == 0 ? 0 : 1; });
         EXPECT_EQ(read_file(kSysLog), before);
         held.reset();
-        int status = -1;
-        waitpid(writer, &status, 0);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(exit_status(writer), 0);
         EXPECT_EQ(log_texts(kSysLog).texts,
                   (std::vector<std::string>{event_text("first", 50), event_text("second", 50)}));
+    });
+}
+
+// A shrink replaces the log under its lock: a writer waiting meanwhile appends to the new file.
+TEST_F(EventLogTest, WriterWaitingDuringAShrinkKeepsItsRecord)
+{
+    sb().write("/etc/kivolog.conf", conf_with_limit(65536));
+    in_sandbox([] {
+        setenv("USERNAME", kUser, 1);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_EQ(log_event("old " + std::to_string(i), 50), 0);
+        slib::Fd held(open(kSysLog, O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+        pid_t shrink = queued_on_lock(1, held.get(), [] { return KIVOLogChangeSize(200, 1) == 0 ? 0 : 1; });
+        pid_t writer = queued_on_lock(2, held.get(), [] { return log_event("waited", 50) == 0 ? 0 : 1; });
+        held.reset();
+        EXPECT_EQ(exit_status(shrink), 0);
+        EXPECT_EQ(exit_status(writer), 0);
+        LogTexts log = log_texts(kSysLog);
+        ASSERT_GE(log.result, 1);
+        EXPECT_EQ(log.texts.back(), event_text("waited", 50));
     });
 }
 
