@@ -1,0 +1,16 @@
+#include <sdk/eventlog.h>
+
+#include "mail_internal.h"
+
+namespace {
+constexpr int kSystemLog = 1;
+constexpr int kMailFailedSeverity = 3;
+constexpr unsigned kMailFailedEvent = 0x11100800;
+} // namespace
+
+extern "C" void KIVOMailSMTPErrorCallBack(const char *text)
+{
+    const char *shown = text != nullptr ? text : "";
+    KIVOLogSet(kSystemLog, kMailFailedSeverity, kMailFailedEvent, shown, "", "", "");
+    MAIL_LOG_FN("Failed to send email. (%s)", shown);
+}
