@@ -32,7 +32,7 @@ std::string from_header(const KIVOSMTPADDR &from)
 {
     std::string header = "From: ";
     if (from.name != nullptr && *from.name != '\0')
-        header += "=?UTF-8?B?" + base64(from.name) + "?= ";
+        header += "=?UTF-8?B?" + base64(one_line(from.name)) + "?= ";
     return header + "<" + from.address + ">\r\n";
 }
 

@@ -1,4 +1,5 @@
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -49,13 +50,25 @@ bool plain_host(const char *host)
     return true;
 }
 
+/* The name the client greets with: this host's name, without anything that could end the
+ * command ("localhost" when nothing is left). */
+std::string greeting_name()
+{
+    char name[256] = {};
+    gethostname(name, sizeof(name) - 1);
+    std::string plain;
+    for (const char *c = name; *c != '\0' && (std::isalnum(static_cast<unsigned char>(*c)) || std::strchr(".-", *c)); ++c)
+        plain += *c;
+    return plain.empty() ? "localhost" : plain;
+}
+
 std::string server_url(const KIVOSMTP &mail)
 {
     const bool literal6 = std::strchr(mail.server, ':') != nullptr;
     const int port = mail.port > 0 ? mail.port : 25;
     const char *scheme = mail.ssl && port == kImplicitTlsPort ? "smtps://" : "smtp://";
     return scheme + (literal6 ? "[" + std::string(mail.server) + "]" : std::string(mail.server)) + ":" +
-           std::to_string(port);
+           std::to_string(port) + "/" + greeting_name();
 }
 
 List recipients(const KIVOSMTPADDR *to)

@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <syslog.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -152,10 +154,19 @@ void send_mail(const char *tag, const SLIBSTRHASH *placeholders, const char *ove
     smtp.send(&smtp.mail, KIVOMailSMTPErrorCallBack);
 }
 
-[[noreturn]] void run_sender(const char *tag, const SLIBSTRHASH *placeholders, const char *override)
+/* The sender keeps nothing of the caller's: its locks, its streams, or a socket or file it has
+ * open (a listening socket kept open here would outlive the caller's own close). */
+void drop_inherited()
 {
     SLIBFileLockCloseAll();
+    closelog();
+    close_range(3, ~0U, 0);
     detach_streams();
+}
+
+[[noreturn]] void run_sender(const char *tag, const SLIBSTRHASH *placeholders, const char *override)
+{
+    drop_inherited();
     SLIB_NO_THROW(0, [&] {
         send_mail(tag, placeholders, override);
         return 0;
