@@ -10,6 +10,10 @@
 #include "mail_internal.h"
 
 namespace {
+constexpr const char kLogName[] = "KIVOMailReadByTagAndConvert";
+}
+
+namespace {
 
 constexpr int kListSize = 256;
 constexpr int kMaxInterfaces = 8;
@@ -164,7 +168,7 @@ int fill_placeholders(const char *path, const SLIBSTRHASH *caller)
 {
     Hash hash = copy_of(caller);
     if (!hash) {
-        MAIL_LOG_FN("Failed to alloc memory for hash.");
+        MAIL_LOG("Failed to alloc memory for hash.");
         return -1;
     }
     SLIBSTRHASH *raw = hash.release();

@@ -3,6 +3,10 @@
 #include "mail_internal.h"
 
 namespace {
+constexpr const char kLogName[] = "KIVOMailFillSMTPStruct";
+}
+
+namespace {
 
 bool empty(const char *text)
 {
@@ -48,18 +52,18 @@ int fill_addresses(KIVOSMTP *mail, const KIVOMAILCONF *conf, const char *fromNam
 {
     mail->from = new_node(fromName, !empty(conf->mail1) ? conf->mail1 : override);
     if (mail->from == nullptr) {
-        MAIL_LOG_FN("Failed to malloc pFrom.");
+        MAIL_LOG("Failed to malloc pFrom.");
         return -1;
     }
     mail->to = new_node("", !empty(override) ? override : conf->mail1);
     if (mail->to == nullptr) {
-        MAIL_LOG_FN("Failed to malloc pTo.");
+        MAIL_LOG("Failed to malloc pTo.");
         return -1;
     }
     if (empty(override) && !empty(conf->mail2)) {
         KIVOSMTPADDR *second = new_node("", conf->mail2);
         if (second == nullptr) {
-            MAIL_LOG_FN("Failed to calloc().");
+            MAIL_LOG("Failed to calloc().");
             return -1;
         }
         second->next = mail->to;
@@ -74,12 +78,12 @@ extern "C" int KIVOMailFillSMTPStruct(KIVOSMTP *mail, const KIVOMAILCONF *conf, 
                                       const char *recipientOverride)
 {
     if (mail == nullptr || conf == nullptr || fromName == nullptr) {
-        MAIL_LOG_FN("Bad parameter.");
+        MAIL_LOG("Bad parameter.");
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
     if (empty(conf->server)) {
-        MAIL_LOG_FN("SMTP server can't be empty.");
+        MAIL_LOG("SMTP server can't be empty.");
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -8,6 +8,10 @@
 #include "mail_internal.h"
 
 namespace {
+constexpr const char kLogName[] = "KIVOMailGet";
+}
+
+namespace {
 
 constexpr int kSettingSize = 256;
 
@@ -48,31 +52,31 @@ int read_port(int *out)
 int read_all(KIVOMAILCONF *conf)
 {
     if (read_text("eventsmtp", &conf->server) < 0) {
-        MAIL_LOG_FN("Failed to get SMTP server setting.");
+        MAIL_LOG("Failed to get SMTP server setting.");
         return -1;
     }
     if (read_port(&conf->port) < 0) {
-        MAIL_LOG_FN("Failed to get SMTP port setting.");
+        MAIL_LOG("Failed to get SMTP port setting.");
         return -1;
     }
     if (read_yes("eventauth", &conf->auth) < 0) {
-        MAIL_LOG_FN("Failed to get SMTP auth setting.");
+        MAIL_LOG("Failed to get SMTP auth setting.");
         return -1;
     }
     if (read_text("eventuser", &conf->user) < 0) {
-        MAIL_LOG_FN("Failed to get SMTP auth user.");
+        MAIL_LOG("Failed to get SMTP auth user.");
         return -1;
     }
     if (read_text("eventpass", &conf->pass) < 0) {
-        MAIL_LOG_FN("Failed to get SMTP auth pass.");
+        MAIL_LOG("Failed to get SMTP auth pass.");
         return -1;
     }
     if (read_yes("eventusessl", &conf->ssl) < 0) {
-        MAIL_LOG_FN("Failed to get SMTP auth setting.");
+        MAIL_LOG("Failed to get SMTP auth setting.");
         return -1;
     }
     if (read_text("eventmail1", &conf->mail1) < 0 || read_text("eventmail2", &conf->mail2) < 0) {
-        MAIL_LOG_FN("Failed to get SMTP auth pass.");
+        MAIL_LOG("Failed to get SMTP auth pass.");
         return -1;
     }
     return 0;
@@ -83,7 +87,7 @@ int read_all(KIVOMAILCONF *conf)
 extern "C" int KIVOMailGet(KIVOMAILCONF *conf)
 {
     if (conf == nullptr) {
-        MAIL_LOG_FN("Bad parameter.");
+        MAIL_LOG("Bad parameter.");
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }

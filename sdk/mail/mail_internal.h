@@ -8,8 +8,9 @@
 
 #include <string>
 
-/* syslog(LOG_ERR, "%s (%d) <text>", function, line, ...): the mail area's message prefix. */
-#define MAIL_LOG_FN(fmt, ...) SLIBLog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+/* syslog(LOG_ERR, "%s (%d) <text>", name, line, ...): the mail area's message prefix, under the
+ * public function's name (each file gives it once as kLogName). */
+#define MAIL_LOG(fmt, ...) SLIBLog(LOG_ERR, "%s (%d) " fmt, kLogName, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 namespace slib::mail {
 

@@ -8,6 +8,10 @@
 #include "mail_internal.h"
 
 namespace {
+constexpr const char kLogName[] = "KIVOMailReadByTagAndConvert";
+}
+
+namespace {
 
 using slib::File;
 
@@ -65,7 +69,7 @@ int copy_message(FILE *in, FILE *out, const char *tag)
         if (std::strlen(raw) > 2 && raw[0] == '[')
             break;
         if (std::fprintf(out, "%s\n", raw) < 0) {
-            MAIL_LOG_FN("Failed to write [%s] to file. (%s)", raw, std::strerror(errno));
+            MAIL_LOG("Failed to write [%s] to file. (%s)", raw, std::strerror(errno));
             return -1;
         }
     }
@@ -77,12 +81,12 @@ int extract(const char *template_path, const char *work_path, const char *tag)
 {
     File in(std::fopen(template_path, "r"));
     if (!in) {
-        MAIL_LOG_FN("Failed to open %s. (%s)", template_path, std::strerror(errno));
+        MAIL_LOG("Failed to open %s. (%s)", template_path, std::strerror(errno));
         return -1;
     }
     File out = create_working(work_path);
     if (!out) {
-        MAIL_LOG_FN("Failed to open %s. (%s)", work_path, std::strerror(errno));
+        MAIL_LOG("Failed to open %s. (%s)", work_path, std::strerror(errno));
         return -1;
     }
     const int copied = copy_message(in.get(), out.get(), tag);
@@ -90,7 +94,7 @@ int extract(const char *template_path, const char *work_path, const char *tag)
         return -1;
     if (copied == 0) {
         KIVOMailSMTPErrorCallBack("Failed to found mail tag");
-        MAIL_LOG_FN("Failed to read mail tag [%s].", tag);
+        MAIL_LOG("Failed to read mail tag [%s].", tag);
         return -1;
     }
     return 0;
@@ -101,19 +105,19 @@ bool read_whole(const char *path, std::string &text)
 {
     slib::Fd fd(open(path, O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
-        MAIL_LOG_FN("Failed to open %s. (%s)", path, std::strerror(errno));
+        MAIL_LOG("Failed to open %s. (%s)", path, std::strerror(errno));
         return false;
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) {
-        MAIL_LOG_FN("Failed to stat file. (%s)", std::strerror(errno));
+        MAIL_LOG("Failed to stat file. (%s)", std::strerror(errno));
         return false;
     }
     text.assign(static_cast<size_t>(st.st_size), '\0');
     const ssize_t got = read(fd.get(), text.data(), text.size());
     if (got != st.st_size) {
         KIVOMailSMTPErrorCallBack("Yee....Read mail failed. Size was not match.");
-        MAIL_LOG_FN("read file failed. (%d) != (%lld)", static_cast<int>(got), static_cast<long long>(st.st_size));
+        MAIL_LOG("read file failed. (%d) != (%lld)", static_cast<int>(got), static_cast<long long>(st.st_size));
         return false;
     }
     return true;
@@ -132,7 +136,7 @@ bool split(const std::string &text, char *subject, int subjectSize, char *body, 
         ++at;
     const size_t end = at == std::string::npos ? at : text.find('\n', at);
     if (end == std::string::npos) {
-        MAIL_LOG_FN("Bad email format.\n%s", text.c_str());
+        MAIL_LOG("Bad email format.\n%s", text.c_str());
         return false;
     }
     const size_t start = text.find_first_not_of(" \t", at + std::strlen("Subject:"));
@@ -152,12 +156,12 @@ int read_converted(const char *lang, const char *tag, char *subject, int subject
         return -1;
     if (slib::mail::fill_placeholders(work.path.c_str(), placeholders) < 0) {
         KIVOMailSMTPErrorCallBack("Failed to convert mail content.");
-        MAIL_LOG_FN("Failed to convert mail.");
+        MAIL_LOG("Failed to convert mail.");
         return -1;
     }
     std::string text;
     if (!read_whole(work.path.c_str(), text) || !split(text, subject, subjectSize, body, bodySize)) {
-        MAIL_LOG_FN("Failed to get subject and content from temp file.");
+        MAIL_LOG("Failed to get subject and content from temp file.");
         return -1;
     }
     return 0;
@@ -169,12 +173,12 @@ extern "C" int KIVOMailReadByTagAndConvert(const char *lang, const char *tag, ch
                                            char *body, int bodySize, const SLIBSTRHASH *placeholders)
 {
     if (lang == nullptr || tag == nullptr) {
-        MAIL_LOG_FN("bad parameter.");
+        MAIL_LOG("bad parameter.");
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
     if (subject == nullptr || body == nullptr || subjectSize < 1 || bodySize < 1) {
-        MAIL_LOG_FN("Bad parameter.");
+        MAIL_LOG("Bad parameter.");
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }

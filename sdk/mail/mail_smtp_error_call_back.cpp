@@ -3,6 +3,10 @@
 #include "mail_internal.h"
 
 namespace {
+constexpr const char kLogName[] = "KIVOMailSMTPErrorCallBack";
+}
+
+namespace {
 constexpr int kSystemLog = 1;
 constexpr int kMailFailedSeverity = 3;
 constexpr unsigned kMailFailedEvent = 0x11100800;
@@ -12,5 +16,5 @@ extern "C" void KIVOMailSMTPErrorCallBack(const char *text)
 {
     const char *shown = text != nullptr ? text : "";
     KIVOLogSet(kSystemLog, kMailFailedSeverity, kMailFailedEvent, shown, "", "", "");
-    MAIL_LOG_FN("Failed to send email. (%s)", shown);
+    MAIL_LOG("Failed to send email. (%s)", shown);
 }
