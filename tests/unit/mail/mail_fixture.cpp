@@ -24,7 +24,7 @@ using storalis::test::host_file;
 
 const char kTemplates[] =
     "[AddressBlocked]\n"
-    "Subject: Alert from %HOSTNAME%\n"
+    "Subject: Alert from %HOSTNAME% about %CLIENT_IP%\n"
     "\n"
     "Dear admin,\n"
     "Host %HOSTNAME% of %COMPANY_NAME% at %IP_ADDR% (%HTTP_URL%) on %DATE% %TIME%: client %CLIENT_IP%.\n"

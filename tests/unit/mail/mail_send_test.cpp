@@ -61,7 +61,7 @@ TEST_F(MailTest, SendsTheFilledTemplateToBothRecipientsWithAuth)
         EXPECT_EQ(got.mail_from, kFirst);
         EXPECT_THAT(got.rcpt, ElementsAre(kSecond, kFirst));
         EXPECT_EQ(got.auth, "mailer:s3cret");
-        EXPECT_EQ(got.subject, "Alert from nas1");
+        EXPECT_EQ(got.subject, "Alert from nas1 about 203.0.113.9");
         EXPECT_EQ(got.from, std::string("nas1 - Acme <") + kFirst + ">");
         EXPECT_EQ(got.to, std::string(kSecond) + ", " + kFirst);
         EXPECT_EQ(got.headers, kHeaders);
@@ -170,6 +170,7 @@ struct InjectionCase {
     std::string company;
     std::string mail2;
     bool delivered;
+    std::string server = "127.0.0.1";
 };
 
 class MailInjection : public MailTest, public ::testing::WithParamInterface<InjectionCase> {};
@@ -180,6 +181,7 @@ TEST_P(MailInjection, AddsNoHeaderAndNoRecipient)
 {
     MailSettings mail;
     mail.mail2 = GetParam().mail2;
+    mail.server = GetParam().server;
     settings(mail, GetParam().company);
     in_sandbox([] {
         const InjectionCase &c = GetParam();
@@ -196,6 +198,7 @@ TEST_P(MailInjection, AddsNoHeaderAndNoRecipient)
                 EXPECT_THAT(rcpt, Not(HasSubstr("evil")));
             EXPECT_THAT(got.to, Not(HasSubstr("evil")));
             EXPECT_THAT(got.from, Not(HasSubstr("\n")));
+            EXPECT_THAT(got.subject, Not(HasSubstr("\n")));
         }
         if (!c.delivered) {
             EXPECT_THAT(event_calls(), SizeIs(1));
@@ -211,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         InjectionCase{"TemplateLine", "Injected", "1.2.3.4", "nas1", "Acme", "", true},
         InjectionCase{"CompanySetting", "AddressBlocked", "1.2.3.4", "nas1", "Acme\rBcc: evil@x.test", "", true},
         InjectionCase{"AddressSetting", "AddressBlocked", "1.2.3.4", "nas1", "Acme",
-                      "ops@example.test>\rRCPT TO:<evil@x.test", false}),
+                      "ops@example.test>\rRCPT TO:<evil@x.test", false},
+        InjectionCase{"ServerSetting", "AddressBlocked", "1.2.3.4", "nas1", "Acme", "", false,
+                      "127.0.0.1/\rRCPT TO:<evil@x.test>"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MailTest, TemplateWithoutSubjectSendsNothingAndEndsCleanly)
