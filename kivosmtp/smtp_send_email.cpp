@@ -39,27 +39,32 @@ size_t read_upload(char *buffer, size_t size, size_t count, void *context)
     return chunk;
 }
 
+bool host_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+}
+
 /* A host name or address literal: nothing that could change the URL. */
 bool plain_host(const char *host)
 {
     if (host == nullptr || *host == '\0')
         return false;
     for (const char *c = host; *c != '\0'; ++c)
-        if (!std::isalnum(static_cast<unsigned char>(*c)) && std::strchr(".-_:", *c) == nullptr)
+        if (!host_char(*c) && *c != '_' && *c != ':')
             return false;
     return true;
 }
 
-/* The name the client greets with: this host's name, without anything that could end the
- * command ("localhost" when nothing is left). */
+/* The name the client greets with: this host's name up to anything that could end the command
+ * ("localhost" when nothing is left). */
 std::string greeting_name()
 {
     char name[256] = {};
     gethostname(name, sizeof(name) - 1);
-    std::string plain;
-    for (const char *c = name; *c != '\0' && (std::isalnum(static_cast<unsigned char>(*c)) || std::strchr(".-", *c)); ++c)
-        plain += *c;
-    return plain.empty() ? "localhost" : plain;
+    size_t length = 0;
+    while (name[length] != '\0' && host_char(name[length]))
+        ++length;
+    return length > 0 ? std::string(name, length) : "localhost";
 }
 
 std::string server_url(const KIVOSMTP &mail)

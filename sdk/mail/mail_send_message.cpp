@@ -1,6 +1,5 @@
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <syslog.h>
 #include <sys/wait.h>
 
