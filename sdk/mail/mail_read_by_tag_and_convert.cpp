@@ -69,6 +69,7 @@ int copy_message(FILE *in, FILE *out, const char *tag)
         if (std::strlen(raw) > 2 && raw[0] == '[')
             break;
         if (std::fprintf(out, "%s\n", raw) < 0) {
+            SLIB_ERR(ERR_WRITE_FAILED);
             MAIL_LOG("Failed to write [%s] to file. (%s)", raw, std::strerror(errno));
             return -1;
         }
@@ -81,11 +82,13 @@ int extract(const char *template_path, const char *work_path, const char *tag)
 {
     File in(std::fopen(template_path, "r"));
     if (!in) {
+        SLIB_ERR(ERR_OPEN_FAILED);
         MAIL_LOG("Failed to open %s. (%s)", template_path, std::strerror(errno));
         return -1;
     }
     File out = create_working(work_path);
     if (!out) {
+        SLIB_ERR(ERR_OPEN_FAILED);
         MAIL_LOG("Failed to open %s. (%s)", work_path, std::strerror(errno));
         return -1;
     }
@@ -93,6 +96,7 @@ int extract(const char *template_path, const char *work_path, const char *tag)
     if (copied < 0 || std::fclose(out.release()) != 0)
         return -1;
     if (copied == 0) {
+        SLIB_ERR(ERR_NOT_FOUND);
         KIVOMailSMTPErrorCallBack("Failed to found mail tag");
         MAIL_LOG("Failed to read mail tag [%s].", tag);
         return -1;
@@ -105,17 +109,20 @@ bool read_whole(const char *path, std::string &text)
 {
     slib::Fd fd(open(path, O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
+        SLIB_ERR(ERR_OPEN_FAILED);
         MAIL_LOG("Failed to open %s. (%s)", path, std::strerror(errno));
         return false;
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) {
+        SLIB_ERR(ERR_STAT_FAILED);
         MAIL_LOG("Failed to stat file. (%s)", std::strerror(errno));
         return false;
     }
     text.assign(static_cast<size_t>(st.st_size), '\0');
     const ssize_t got = read(fd.get(), text.data(), text.size());
     if (got != st.st_size) {
+        SLIB_ERR(ERR_READ_FAILED);
         KIVOMailSMTPErrorCallBack("Yee....Read mail failed. Size was not match.");
         MAIL_LOG("read file failed. (%d) != (%lld)", static_cast<int>(got), static_cast<long long>(st.st_size));
         return false;
@@ -136,6 +143,7 @@ bool split(const std::string &text, char *subject, int subjectSize, char *body, 
         ++at;
     const size_t end = at == std::string::npos ? at : text.find('\n', at);
     if (end == std::string::npos) {
+        SLIB_ERR(ERR_MALFORMED);
         MAIL_LOG("Bad email format.\n%s", text.c_str());
         return false;
     }

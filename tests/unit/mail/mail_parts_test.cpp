@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sdk/error.h>
 #include <sdk/mail.h>
 
 #include <cstring>
@@ -80,6 +81,7 @@ TEST_F(MailTest, UnknownTagFailsThroughTheErrorFunction)
 {
     in_sandbox([] {
         EXPECT_EQ(convert("Zed", nullptr).result, -1);
+        EXPECT_EQ(SLIBErrorGet(), ERR_NOT_FOUND);
         EXPECT_THAT(event_calls(), ElementsAre("1|3|0x11100800|Failed to found mail tag|||"));
         EXPECT_FALSE(std::filesystem::exists("/tmp/tempmail." + std::to_string(getpid())));
     });

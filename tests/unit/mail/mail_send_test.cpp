@@ -71,7 +71,8 @@ TEST_F(MailTest, SendsTheFilledTemplateToBothRecipientsWithAuth)
                                  "http://nas\\.example\\.net:5001/\\) on \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d: "
                                  "client 203\\.0\\.113\\.9\\.\r\n$")))
             << ::testing::PrintToString(got.body);
-        EXPECT_FALSE(std::filesystem::exists("/tmp/tempmail." + std::to_string(getpid() + 2)));
+        for (const auto &entry : std::filesystem::directory_iterator("/tmp"))
+            EXPECT_THAT(entry.path().filename().string(), Not(::testing::StartsWith("tempmail.")));
         EXPECT_THAT(event_calls(), IsEmpty());
     });
 }
