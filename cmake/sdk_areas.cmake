@@ -57,7 +57,7 @@ sdk_area(mtd     mtd          DEPS core kernel HEADERS mtd.h)
 sdk_area(raid    raid         DEPS core kernel HEADERS raid.h)
 sdk_area(net     net          DEPS core strings conf proc kernel HEADERS net.h)
 sdk_area(events  base/events  DEPS core strings conf HEADERS eventlog.h)
-sdk_area(mail    mail         DEPS core strings unicode conf proc events net HEADERS mail.h)
+sdk_area(mail    mail         DEPS core strings unicode conf proc kernel events net HEADERS mail.h)
 sdk_area(autoblock autoblock  DEPS core strings conf proc events net mail HEADERS autoblock.h)
 
 # The table the layering test reads.

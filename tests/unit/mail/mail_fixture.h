@@ -1,0 +1,69 @@
+// The mail tests' appliance: settings, templates, the SMTP client library built here at
+// /lib/libkivosmtp.so, and, inside the sandbox, a real SMTP server on the sandbox's loopback.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sdk/strhash.h>
+
+#include "sandbox_fixture.h"
+
+namespace mailtest {
+
+inline constexpr const char kFirst[] = "admin@example.test";
+inline constexpr const char kSecond[] = "ops@example.test";
+inline constexpr int kPort = 2525;
+
+struct MailSettings {
+    std::string server = "127.0.0.1";
+    int port = kPort;
+    bool auth = false;
+    std::string user = "mailer";
+    std::string pass = "s3cret";
+    bool ssl = false;
+    std::string mail1 = kFirst;
+    std::string mail2;
+    std::map<std::string, std::string> more;  // other keys of /etc/kivoinfo.conf
+};
+
+// A received message, as the server wrote it.
+struct Received {
+    std::string mail_from, auth, tls, subject, from, to, body;
+    std::vector<std::string> rcpt, headers;
+};
+
+// How the test server talks.
+struct ServerMode {
+    std::string mode = "plain";  // plain, smtps or starttls
+    bool auth = false;
+    std::string user = "mailer";
+    std::string pass = "s3cret";
+};
+
+class MailTest : public storalis::test::SandboxFixture {
+public:
+    void SetUp() override;
+    void settings(const MailSettings &mail, const std::string &company = "Acme");
+    void templates(const std::string &text);
+    // Two addressed interfaces (eth0 192.168.1.10, eth1 10.0.0.5) through the kernel simulator.
+    void two_interfaces();
+};
+
+// The standard template file, with a tag of every kind.
+extern const char kTemplates[];
+
+// --- inside the sandbox ---
+void loopback_up();
+int listen_on(int port);
+pid_t start_server(int listen_fd, const ServerMode &mode);
+void make_certificate();
+// Sends and waits until the sending process has ended; its wait status.
+int send_and_wait(const char *tag, const SLIBSTRHASH *placeholders, const char *override, pid_t server);
+std::vector<Received> received();
+std::vector<std::string> event_calls();
+
+}  // namespace mailtest
