@@ -96,9 +96,10 @@ int extract(const char *template_path, const char *work_path, const char *tag)
     if (copied < 0 || std::fclose(out.release()) != 0)
         return -1;
     if (copied == 0) {
-        SLIB_ERR(ERR_NOT_FOUND);
         KIVOMailSMTPErrorCallBack("Failed to found mail tag");
         MAIL_LOG("Failed to read mail tag [%s].", tag);
+        // Set last: writing the event may leave codes of its own.
+        SLIB_ERR(ERR_NOT_FOUND);
         return -1;
     }
     return 0;

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sdk/eventlog.h>
 #include <sdk/internal/toolkit.h>
 #include <sdk/mail.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -199,12 +201,22 @@ std::vector<Received> received()
     return all;
 }
 
+// The system event log as "class|severity|code|text1|text2|text3|text4" lines, oldest first.
 std::vector<std::string> event_calls()
 {
     std::vector<std::string> calls;
-    std::ifstream in("/tmp/kivolog.calls");
-    for (std::string line; std::getline(in, line);)
-        calls.push_back(line);
+    KIVOLogEnum(
+        "/var/log/kivosys.log",
+        [](const KIVOLOGRECORD *record, void *context) {
+            char code[16];
+            std::snprintf(code, sizeof(code), "0x%08X", record->eventCode);
+            std::string line = "1|" + std::to_string(record->severity) + "|" + code;
+            for (const KIVOLOGTEXT &text : record->text)
+                line += std::string("|") + text.text;
+            static_cast<std::vector<std::string> *>(context)->push_back(line);
+            return 0;
+        },
+        &calls);
     return calls;
 }
 

@@ -82,7 +82,7 @@ TEST_F(MailTest, UnknownTagFailsThroughTheErrorFunction)
     in_sandbox([] {
         EXPECT_EQ(convert("Zed", nullptr).result, -1);
         EXPECT_EQ(SLIBErrorGet(), ERR_NOT_FOUND);
-        EXPECT_THAT(event_calls(), ElementsAre("1|3|0x11100800|Failed to found mail tag|||"));
+        EXPECT_THAT(event_calls(), ElementsAre("1|3|0x11100800|Failed to found mail tag| | | "));
         EXPECT_FALSE(std::filesystem::exists("/tmp/tempmail." + std::to_string(getpid())));
     });
     EXPECT_TRUE(logged_around("KIVOMailReadByTagAndConvert (", ") Failed to read mail tag [Zed].")) << all_messages();

@@ -130,7 +130,7 @@ TEST_P(MailFailure, ReportsTheErrorWithoutThePassword)
         EXPECT_THAT(received(), IsEmpty());
         const auto calls = event_calls();
         ASSERT_THAT(calls, SizeIs(1));
-        EXPECT_TRUE(std::regex_match(calls[0], std::regex("1\\|3\\|0x11100800\\|[^|]+\\|\\|\\|"))) << calls[0];
+        EXPECT_TRUE(std::regex_match(calls[0], std::regex("1\\|3\\|0x11100800\\|[^|]+\\| \\| \\| "))) << calls[0];
         EXPECT_THAT(calls[0], Not(HasSubstr("Wr0ngPass!")));
     });
     EXPECT_TRUE(logged_around("KIVOMailSMTPErrorCallBack (", "")) << all_messages();
