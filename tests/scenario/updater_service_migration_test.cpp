@@ -192,4 +192,37 @@ TEST_F(UpdaterServiceMigration, EveryStepLeavesItsFileInTheNewForm)
     }
 }
 
+// The port range and code pages are converted before the flash is touched, the rest only
+// after the new images were written: a write that fails and is rolled back leaves the
+// pre-flash changes and none of the others.
+TEST_F(UpdaterServiceMigration, OnlyPreFlashStepsRunBeforeAFailedWrite)
+{
+    flash.state_extra.push_back("fault fail op=mtd-erase target=/dev/mtd1 nth=1+ errno=5");
+    old_appliance();
+    run();
+    ASSERT_EQ(result.status, 20) << dump();
+    const std::string info = sb().read(kInfo);
+    EXPECT_NE(info.find("ftphighport=\"55663\"\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("codepage=\"jpn\"\n"), std::string::npos) << info;
+    EXPECT_EQ(info.find("codepage_apple"), std::string::npos) << info;
+    EXPECT_NE(info.find("MTUValue=\"9000\"\n"), std::string::npos) << info;
+    EXPECT_EQ(sb().read(kSmbConf), kSmbBefore);
+    EXPECT_EQ(sb().read(kHostsDeny), kHostsDenyBefore);
+}
+
+// A port range that cannot be read ends the run before anything is flashed.
+TEST_F(UpdaterServiceMigration, UnreadablePortRangeEndsTheRunWithCode21)
+{
+    old_appliance();
+    sb().remove(kInfo);
+    sb().mkdir(kInfo);
+    run();
+    EXPECT_EQ(result.status, 21) << dump();
+    EXPECT_TRUE(logged_around("updater:", "(UpdateFTPPassivePortRange) SLIBFileGetKeyValue(SZF_KIVO_INFO, "
+                                          "SZK_FTP_LOW_PORT) fail"))
+        << dump();
+    EXPECT_FALSE(journal_mentions("mtd-erase")) << dump();
+    EXPECT_EQ(sb().read(kSmbConf), kSmbBefore);
+}
+
 }  // namespace
