@@ -18,6 +18,7 @@ namespace {
 
 constexpr int64_t kDaySeconds = 86400;
 constexpr int kReopenTries = 100;
+constexpr off_t kMaxListSize = 0x7ffffff8;
 
 bool same_file(const struct stat &a, const struct stat &b)
 {
@@ -64,13 +65,11 @@ int copy_others(int list, off_t size, int temp, uint32_t address, time_t now, co
     ctx.op = AUTOBLOCK_OP_COPY_BUT;
     ctx.lockOp = LOCK_EX | LOCK_NB;
     ctx.openFlags = O_RDONLY;
-    ctx.size = static_cast<int>(std::min<off_t>(size, 0x7fffffff));
+    // A list too large for a record offset is as damaged as one cut inside a record.
+    ctx.size = size > kMaxListSize ? 1 : static_cast<int>(size);
     ctx.now = static_cast<int>(now);
     ctx.expireSeconds = expire_seconds(policy);
     ctx.path = KIVO_AUTOBLOCK_LIST_PATH;
-    // A list larger than a record offset can say is damaged as well.
-    if (size > 0x7fffffff)
-        ctx.size = 1;
     const int result = process_open_list(list, ctx, temp, &address);
     if (result < 0)
         SLIB_LOG_AT(LOG_ERR, "AutoBlockIMmapProcess() failed, kivoerr=[0x%04X]", SLIBErrorGet());

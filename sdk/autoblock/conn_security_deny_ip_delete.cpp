@@ -31,6 +31,10 @@ int copy_but_blocked(FILE *in, FILE *out, void *context)
             return -1;
         }
     }
+    if (ferror(in)) {
+        SLIB_ERR(ERR_READ_FAILED);
+        return -1;
+    }
     // Nothing to drop: the file stays as it is.
     return deletion.dropped > 0 ? 0 : SLIB_REWRITE_KEEP;
 }

@@ -25,6 +25,10 @@ int push_blocked(FILE *in, SLIBSTRLIST **list)
             break;
         }
     }
+    if (result == 0 && ferror(in)) {
+        SLIB_ERR(ERR_READ_FAILED);
+        result = -1;
+    }
     return result < 0 ? -1 : static_cast<int>((*list)->count);
 }
 

@@ -28,6 +28,10 @@ int read_names(FILE *in, SLIBSTRLIST **list, SLIBSTRLIST **domain, bool userHome
             return -1;
         }
     }
+    if (ferror(in)) {
+        SLIB_ERR(ERR_READ_FAILED);
+        return -1;
+    }
     return 0;
 }
 

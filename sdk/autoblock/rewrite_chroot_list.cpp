@@ -51,6 +51,10 @@ int edit_names(FILE *in, FILE *out, void *context)
         if (chroot_name(line, name) && !listed(edit.drop, name))
             kept.emplace_back(name);
     }
+    if (in != nullptr && ferror(in)) {
+        SLIB_ERR(ERR_READ_FAILED);
+        return -1;
+    }
     for (const std::string &each : kept) {
         if (!put_line(out, each))
             return -1;
