@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <sdk/error.h>
 #include <sdk/lock.h>
 
@@ -28,11 +30,19 @@ bool create_lock_file(const char *path)
     return fd >= 0 && close(fd) == 0;
 }
 
+/* Another process may create the directory at the same moment: that one is as good. */
+bool make_lock_dir()
+{
+    if (mkdir(SLIB_LOCK_DIR, 0700) != 0)
+        return errno == EEXIST && is_directory(SLIB_LOCK_DIR);
+    return chmod(SLIB_LOCK_DIR, 0755) == 0;
+}
+
 } // namespace
 
 extern "C" int SLIBFileLockCheckDir(void)
 {
-    if (!is_directory(SLIB_LOCK_DIR) && (mkdir(SLIB_LOCK_DIR, 0700) != 0 || chmod(SLIB_LOCK_DIR, 0755) != 0)) {
+    if (!is_directory(SLIB_LOCK_DIR) && !make_lock_dir()) {
         SLIB_ERR(ERR_LOCK_DIR);
         SLIB_LOG_AT(LOG_ERR, "failed to create %s", SLIB_LOCK_DIR);
         return -1;

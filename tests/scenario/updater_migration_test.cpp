@@ -68,12 +68,12 @@ TEST_F(UpdaterMigration, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
 {
     run_from_build("400");
     const std::vector<std::string> steps = skipped_steps();
-    const std::vector<std::string> preFlash = {"UpdateFTPPassivePortRange", "UpdateRsyncdConf",
-                                               "CheckAndUpdateRsyncdSecrets", "CheckAndUpdateSmmspGroup",
-                                               "ConvertUSBBackup", "ConvertNetBackupSets", "UpdateCodePage"};
+    const std::vector<std::string> preFlash = {"UpdateRsyncdConf", "CheckAndUpdateRsyncdSecrets",
+                                               "CheckAndUpdateSmmspGroup", "ConvertUSBBackup",
+                                               "ConvertNetBackupSets"};
     ASSERT_GE(steps.size(), preFlash.size()) << dump();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + preFlash.size()), preFlash);
-    EXPECT_LT(line_of("step [UpdateCodePage]"), line_of("number of partitions = [")) << dump();
+    EXPECT_LT(line_of("step [ConvertNetBackupSets]"), line_of("number of partitions = [")) << dump();
     EXPECT_GT(line_of("step [UpdatePhotoDatabase]"), line_of("Turn on the reinstall library flag")) << dump();
 }
 

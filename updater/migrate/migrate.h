@@ -65,6 +65,24 @@ void UPDTCleanCrontab(void);
 /* Replaces a regular SqueezeCenter package file by a link to the system file. */
 void UPDTLinkSqueezeCenterFile(const char *packageFile, const char *systemFile, const char *label);
 
+/* Service and network settings. */
+/* Narrows the FTP passive port range to at most 128 ports. 0 or -1 (the run ends). */
+int UpdateFTPPassivePortRange(void);
+/* The numeric code page of key becomes its three-letter language code. */
+void UpdateCodePage(const char *key);
+/* The share option "ftp write only" becomes the three "ftp disable" options. 0 or -1. */
+int ConvertFTPWriteOnly(void);
+/* MTUValue 4074 and 9000 become 4000 and 8000. 0 or -1. */
+int UPDTRewriteMtuValue(void);
+/* MTUValue moves to eth0_mtu. 0 or -1. */
+int UPDTMoveMtuValueToEth0(void);
+/* bond0_mtu takes the value of eth0_mtu. 0 or -1. */
+int UPDTCopyEth0MtuToBond0(void);
+/* A bond0 in adaptive load balancing becomes active-backup. 0 or -1. */
+int UPDTRemoveAdaptiveLoadBalancing(void);
+/* The FTP block list of /etc/hosts.deny moves to the auto-block list. 0 or -1. */
+int AutoBlockConvertFTPBlockIP(void);
+
 #ifdef __cplusplus
 }
 

@@ -1,3 +1,5 @@
+#include <sdk/conf.h>
+
 #include "run/run.h"
 
 namespace {
@@ -7,16 +9,25 @@ int RecoverFisDirectory()
     return RecoverFISDirTable_X7K2Plus_V284();
 }
 
+int UpdateCodePages()
+{
+    UpdateCodePage("codepage");
+    UpdateCodePage("codepage_mediaservice");
+    // The Apple file service now follows the first code page.
+    SLIBFileRemoveKey(SLIB_KIVOINFO_PATH, "codepage_apple");
+    return 0;
+}
+
 // Before any partition is touched; the first two end the run when they fail.
 const UpdtStep kPreFlashSteps[] = {
     {"RecoverFISDirTable_X7K2Plus_V284", &UPDT_DUE_FLAGS::fisRecovery, RecoverFisDirectory, UPDT_ERR_PATCH},
-    {"UpdateFTPPassivePortRange", &UPDT_DUE_FLAGS::ftpPassivePortRange, nullptr, UPDT_ERR_FTP_PORTS},
+    {"UpdateFTPPassivePortRange", &UPDT_DUE_FLAGS::ftpPassivePortRange, UpdateFTPPassivePortRange, UPDT_ERR_FTP_PORTS},
     {"UpdateRsyncdConf", &UPDT_DUE_FLAGS::rsyncdConf, nullptr, UPDT_OK},
     {"CheckAndUpdateRsyncdSecrets", &UPDT_DUE_FLAGS::rsyncdSecrets, nullptr, UPDT_OK},
     {"CheckAndUpdateSmmspGroup", &UPDT_DUE_FLAGS::smmspGroup, nullptr, UPDT_OK},
     {"ConvertUSBBackup", &UPDT_DUE_FLAGS::usbBackup, nullptr, UPDT_OK},
     {"ConvertNetBackupSets", &UPDT_DUE_FLAGS::netBackup, nullptr, UPDT_OK},
-    {"UpdateCodePage", &UPDT_DUE_FLAGS::codePages, nullptr, UPDT_OK},
+    {"UpdateCodePage", &UPDT_DUE_FLAGS::codePages, UpdateCodePages, UPDT_OK},
 };
 
 }  // namespace

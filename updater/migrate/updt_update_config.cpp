@@ -62,6 +62,20 @@ int LinkSqueezeCenterMessages()
     return 0;
 }
 
+int ConvertWriteOnlyShares()
+{
+    if (ConvertFTPWriteOnly() != 0)
+        SLIBLog(LOG_ERR, "%s (%d) Failed to convert FTP write only flag", UPDT_SOURCE, __LINE__);
+    return 0;
+}
+
+int ConvertFtpBlockList()
+{
+    if (AutoBlockConvertFTPBlockIP() != 0)
+        UPDT_LOG_AT(LOG_ERR, "AutoBlockConvertFTPBlockIP() failed!!");
+    return 0;
+}
+
 int RemoveEventTestKey()
 {
     if (SLIBFileRemoveKey(SLIB_KIVOINFO_PATH, "eventtest") < 1) {
@@ -83,15 +97,15 @@ const UpdtStep kConfigSteps[] = {
     {"save /writeable configuration", &UPDT_DUE_FLAGS::savedConfig, SaveWriteableConfig, UPDT_ERR_CONFIG},
     {"remove php.ini", nullptr, RemovePhpIni, UPDT_OK},
     {"crontab clean-ups", nullptr, CleanCrontab, UPDT_OK},
-    {"MTUValue rewrite", &UPDT_DUE_FLAGS::mtuValueRewrite, nullptr, UPDT_OK},
-    {"MTUValue to eth0_mtu", &UPDT_DUE_FLAGS::mtuValueToEth0, nullptr, UPDT_OK},
+    {"MTUValue rewrite", &UPDT_DUE_FLAGS::mtuValueRewrite, UPDTRewriteMtuValue, UPDT_OK},
+    {"MTUValue to eth0_mtu", &UPDT_DUE_FLAGS::mtuValueToEth0, UPDTMoveMtuValueToEth0, UPDT_OK},
     {"RewriteUserHome", &UPDT_DUE_FLAGS::userHome, nullptr, UPDT_OK},
     {"CreateUserConf", &UPDT_DUE_FLAGS::userConf, nullptr, UPDT_OK},
     {"CreatePostvaneUsers", &UPDT_DUE_FLAGS::mailAccounts, nullptr, UPDT_OK},
-    {"bond0_mtu from eth0_mtu", &UPDT_DUE_FLAGS::bond0Mtu, nullptr, UPDT_OK},
-    {"ConvertFTPWriteOnly", &UPDT_DUE_FLAGS::ftpWriteOnly, nullptr, UPDT_OK},
-    {"remove adaptive load balancing", &UPDT_DUE_FLAGS::removeAlb, nullptr, UPDT_OK},
-    {"AutoBlockConvertFTPBlockIP", &UPDT_DUE_FLAGS::ftpBlockToAutoBlock, nullptr, UPDT_OK},
+    {"bond0_mtu from eth0_mtu", &UPDT_DUE_FLAGS::bond0Mtu, UPDTCopyEth0MtuToBond0, UPDT_OK},
+    {"ConvertFTPWriteOnly", &UPDT_DUE_FLAGS::ftpWriteOnly, ConvertWriteOnlyShares, UPDT_OK},
+    {"remove adaptive load balancing", &UPDT_DUE_FLAGS::removeAlb, UPDTRemoveAdaptiveLoadBalancing, UPDT_OK},
+    {"AutoBlockConvertFTPBlockIP", &UPDT_DUE_FLAGS::ftpBlockToAutoBlock, ConvertFtpBlockList, UPDT_OK},
     {"SqueezeCenter message files", &UPDT_DUE_FLAGS::squeezeCenter, LinkSqueezeCenterMessages, UPDT_OK},
     {"remove eventtest", &UPDT_DUE_FLAGS::removeEventTest, RemoveEventTestKey, UPDT_OK},
 };
