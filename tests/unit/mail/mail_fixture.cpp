@@ -148,9 +148,14 @@ void make_certificate()
 
 int send_and_wait(const char *tag, const SLIBSTRHASH *placeholders, const char *override, pid_t server)
 {
+    return run_and_wait([&] { KIVOMailSendMessage(tag, placeholders, override, 0); }, server);
+}
+
+int run_and_wait(const std::function<void()> &send, pid_t server)
+{
     // The sender is orphaned at once; as subreaper this process gets it and can wait for its end.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    KIVOMailSendMessage(tag, placeholders, override, 0);
+    send();
     for (;;) {
         int status = 0;
         const pid_t ended = waitpid(-1, &status, 0);

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ void loopback_up();
 int listen_on(int port);
 pid_t start_server(int listen_fd, const ServerMode &mode);
 void make_certificate();
+// Runs send (which starts a mail) and waits until the sending process has ended; its wait status.
+int run_and_wait(const std::function<void()> &send, pid_t server);
 // Sends and waits until the sending process has ended; its wait status.
 int send_and_wait(const char *tag, const SLIBSTRHASH *placeholders, const char *override, pid_t server);
 std::vector<Received> received();
