@@ -47,7 +47,8 @@ add_library(sdk INTERFACE)
 # Bottom to top. Each area lists every area whose headers it includes.
 # Each area lists every area whose headers it includes, and the headers (under sdk/include/sdk/) it owns.
 sdk_area(core    base/core    HEADERS error.h internal/toolkit.h)
-sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU HEADERS unicode.h internal/unicode_text.h)
+sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU PkgConfig::NETTLE
+                              HEADERS unicode.h pwhash.h internal/unicode_text.h)
 sdk_area(strings base/strings DEPS core unicode HEADERS strlist.h strhash.h strutil.h
                                      internal/format_entry.h)
 sdk_area(conf    conf         DEPS core strings unicode HEADERS conf.h lock.h)
@@ -56,6 +57,7 @@ sdk_area(kernel  kernel       DEPS core HEADERS kernel.h)
 sdk_area(mtd     mtd          DEPS core kernel HEADERS mtd.h)
 sdk_area(raid    raid         DEPS core kernel HEADERS raid.h)
 sdk_area(net     net          DEPS core strings conf proc kernel HEADERS net.h)
+sdk_area(db      db           DEPS core unicode strings conf EXTERNAL db HEADERS db.h)
 sdk_area(events  base/events  DEPS core strings conf HEADERS eventlog.h)
 sdk_area(mail    mail         DEPS core strings unicode conf proc kernel events net HEADERS mail.h)
 sdk_area(autoblock autoblock  DEPS core strings conf proc events net mail HEADERS autoblock.h)
