@@ -33,6 +33,22 @@ struct ErrnoCodes {
 };
 SLIB_HIDDEN int store_error_code(int err, const ErrnoCodes &codes);
 
+// Stored ints are little-endian whatever the host, so the files read the same everywhere.
+inline void to_le(int value, unsigned char out[4])
+{
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+inline int from_le(const unsigned char in[4])
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return static_cast<int>(v);
+}
+
 // Stores value as 4 little-endian bytes under key.
 SLIB_HIDDEN int set_int(KIVOBDB *handle, const SpecialKey &key, int value);
 // Reads the int under key; a value that is not 4 bytes is a read error (0xB200).
