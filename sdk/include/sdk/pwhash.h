@@ -3,15 +3,17 @@
 #ifndef SDK_PWHASH_H
 #define SDK_PWHASH_H
 
+#include <sdk/unicode.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 enum {
     SLIB_SMB_HASH_SIZE = 16,
-    /* Kind of KIVOConfCodePageGet that reads the media service's own setting;
-     * the other kinds are those of SLIBUnicodeCodePageValueParse. */
-    SLIB_CODEPAGE_MEDIA_SERVICE = 4
+    /* Kind of KIVOConfCodePageGet that reads the media service's own setting
+     * (a Windows converter); the other kinds read "codepage". */
+    SLIB_CODEPAGE_MEDIA_SERVICE = SLIB_CODEPAGE_WINDOWS_ALT
 };
 
 /* Converter index of the language configured in /etc/kivoinfo.conf
