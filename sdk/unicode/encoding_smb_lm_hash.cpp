@@ -31,26 +31,29 @@ std::array<uint8_t, DES_KEY_SIZE> des_key_of(const uint8_t *half)
 
 void encrypt_constant(const uint8_t *half, unsigned char *out)
 {
-    const auto key = des_key_of(half);
+    auto key = des_key_of(half);
     des_ctx context{};
     // A zero half (short passwords) is a weak DES key; LM uses it all the same.
     static_cast<void>(des_set_key(&context, key.data()));
     des_encrypt(&context, DES_BLOCK_SIZE, out, kLmConstant.data());
+    explicit_bzero(key.data(), key.size());
+    explicit_bzero(&context, sizeof context);
 }
 
 /* The upper-case password in the configured Windows code page; -1 on failure. */
 int to_code_page(const char *password, char *converted)
 {
-    char upper[kScratchSize];
+    char upper[kScratchSize] = {};
     const int upper_length = SLIBUnicodeUTF8StrUpper(password, upper, kScratchSize);
-    if (upper_length < 0 || (upper[0] == '\0' && password[0] != '\0'))
-        return -1;
+    int length = -1;
     int index = 0;
-    if (KIVOConfCodePageGet(SLIB_CODEPAGE_WINDOWS, &index) != 0)
-        return -1;
-    const int length = SLIBUnicodeStrUTF8ToCP(index, upper, converted, kScratchSize);
-    if (length < 0 || (converted[0] == '\0' && upper[0] != '\0'))
-        return -1;
+    if (upper_length >= 0 && (upper[0] != '\0' || password[0] == '\0') &&
+        KIVOConfCodePageGet(SLIB_CODEPAGE_WINDOWS, &index) == 0) {
+        length = SLIBUnicodeStrUTF8ToCP(index, upper, converted, kScratchSize);
+        if (converted[0] == '\0' && upper[0] != '\0')
+            length = -1;
+    }
+    explicit_bzero(upper, sizeof upper);
     return length;
 }
 
@@ -68,11 +71,14 @@ extern "C" int SLIBEncodingSmbLmHash(const char *password, unsigned char *out, i
     }
     char converted[kScratchSize] = {};
     const int length = to_code_page(password, converted);
-    if (length < 0)
-        return -1;
     std::array<uint8_t, kLmPasswordLength> padded{};
-    std::memcpy(padded.data(), converted, std::min(static_cast<size_t>(length), kLmPasswordLength));
-    encrypt_constant(padded.data(), out);
-    encrypt_constant(padded.data() + kHalfKeyLength, out + DES_BLOCK_SIZE);
-    return 0;
+    if (length >= 0) {
+        std::memcpy(padded.data(), converted, std::min(static_cast<size_t>(length), kLmPasswordLength));
+        encrypt_constant(padded.data(), out);
+        encrypt_constant(padded.data() + kHalfKeyLength, out + DES_BLOCK_SIZE);
+    }
+    // No copy of the password stays behind on the stack.
+    explicit_bzero(converted, sizeof converted);
+    explicit_bzero(padded.data(), padded.size());
+    return length < 0 ? -1 : 0;
 }

@@ -1,6 +1,7 @@
 #include <nettle/md4.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <sdk/error.h>
@@ -74,12 +75,12 @@ std::vector<uint16_t> utf16_units(const char *password)
 {
     std::vector<uint16_t> units;
     const auto *text = reinterpret_cast<const unsigned char *>(password);
-    while (*text != '\0') {
+    for (int characters = 0; *text != '\0'; ++characters) {
         char32_t code_point = 0;
         const size_t length = decode(text, code_point);
         if (length == 0) {
-            SLIB_LOG_AT(LOG_ERR, "Bad UTF-8 character after [%d]-th character of string: [%s]",
-                        static_cast<int>(units.size()), kHiddenPassword);
+            SLIB_LOG_AT(LOG_ERR, "Bad UTF-8 character after [%d]-th character of string: [%s]", characters,
+                        kHiddenPassword);
             break;
         }
         if (!append_units(code_point, units))
@@ -102,7 +103,7 @@ extern "C" int SLIBEncodingSmbMd4Hash(const char *password, unsigned char *out, 
         return -1;
     }
     return SLIB_NO_THROW(-1, [&] {
-        const std::vector<uint16_t> units = utf16_units(password);
+        std::vector<uint16_t> units = utf16_units(password);
         std::vector<uint8_t> bytes;
         bytes.reserve(units.size() * 2);
         for (const uint16_t unit : units) {
@@ -113,6 +114,10 @@ extern "C" int SLIBEncodingSmbMd4Hash(const char *password, unsigned char *out, 
         md4_init(&context);
         md4_update(&context, bytes.size(), bytes.data());
         md4_digest(&context, MD4_DIGEST_SIZE, out);
+        // No copy of the password outlives the call in freed memory.
+        explicit_bzero(units.data(), units.size() * sizeof(uint16_t));
+        explicit_bzero(bytes.data(), bytes.size());
+        explicit_bzero(&context, sizeof context);
         return 0;
     });
 }
