@@ -71,6 +71,12 @@ bool append_units(char32_t code_point, std::vector<uint16_t> &units)
     return true;
 }
 
+template <class T> void wipe(std::vector<T> &block)
+{
+    if (!block.empty())
+        explicit_bzero(block.data(), block.size() * sizeof(T));
+}
+
 std::vector<uint16_t> utf16_units(const char *password)
 {
     std::vector<uint16_t> units;
@@ -115,8 +121,8 @@ extern "C" int SLIBEncodingSmbMd4Hash(const char *password, unsigned char *out, 
         md4_update(&context, bytes.size(), bytes.data());
         md4_digest(&context, MD4_DIGEST_SIZE, out);
         // No copy of the password outlives the call in freed memory.
-        explicit_bzero(units.data(), units.size() * sizeof(uint16_t));
-        explicit_bzero(bytes.data(), bytes.size());
+        wipe(units);
+        wipe(bytes);
         explicit_bzero(&context, sizeof context);
         return 0;
     });
