@@ -47,7 +47,7 @@ add_library(sdk INTERFACE)
 # Bottom to top. Each area lists every area whose headers it includes.
 # Each area lists every area whose headers it includes, and the headers (under sdk/include/sdk/) it owns.
 sdk_area(core    base/core    HEADERS error.h internal/toolkit.h)
-sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU PkgConfig::NETTLE
+sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU PkgConfig::NETTLE crypt
                               HEADERS unicode.h pwhash.h internal/unicode_text.h)
 sdk_area(strings base/strings DEPS core unicode HEADERS strlist.h strhash.h strutil.h
                                      internal/format_entry.h)
