@@ -47,11 +47,11 @@ add_library(sdk INTERFACE)
 # Bottom to top. Each area lists every area whose headers it includes.
 # Each area lists every area whose headers it includes, and the headers (under sdk/include/sdk/) it owns.
 sdk_area(core    base/core    HEADERS error.h internal/toolkit.h)
-sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU PkgConfig::NETTLE crypt
-                              HEADERS unicode.h pwhash.h internal/unicode_text.h)
+sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU HEADERS unicode.h internal/unicode_text.h)
 sdk_area(strings base/strings DEPS core unicode HEADERS strlist.h strhash.h strutil.h
                                      internal/format_entry.h)
 sdk_area(conf    conf         DEPS core strings unicode HEADERS conf.h lock.h)
+sdk_area(pwhash  pwhash       DEPS core unicode conf EXTERNAL PkgConfig::NETTLE crypt HEADERS pwhash.h)
 sdk_area(proc    base/proc    DEPS core conf HEADERS proc.h)
 sdk_area(kernel  kernel       DEPS core HEADERS kernel.h)
 sdk_area(mtd     mtd          DEPS core kernel HEADERS mtd.h)

@@ -1,6 +1,6 @@
-/* Pieces the password hashes and the scrambler share inside the Unicode area. */
-#ifndef SDK_UNICODE_PWHASH_INTERNAL_H
-#define SDK_UNICODE_PWHASH_INTERNAL_H
+/* Pieces the password hashes and the scrambler share. */
+#ifndef SDK_PWHASH_PWHASH_INTERNAL_H
+#define SDK_PWHASH_PWHASH_INTERNAL_H
 
 #include <array>
 #include <cstdint>
@@ -10,13 +10,6 @@
 #include <sdk/internal/toolkit.h>
 
 namespace slib::pwhash {
-
-/* The value of key in a key=value settings file: the first line whose key
- * (trimmed) matches, its value trimmed of spaces and one pair of double
- * quotes; comment lines ("#", ";") skipped. 1 found, 0 not found (or no
- * value), -1 when the file cannot be read (code set). The Unicode layer lies
- * below the configuration files' area, so it reads its one setting itself. */
-SLIB_HIDDEN int read_setting(const char *path, std::string_view key, std::string &value);
 
 /* The built-in secret of the scrambler. Every program that reads a stored
  * scrambled value rebuilds the rotors from these, so they never change:

@@ -1,11 +1,8 @@
-#include <string>
-
+#include <sdk/conf.h>
 #include <sdk/error.h>
 #include <sdk/internal/toolkit.h>
 #include <sdk/pwhash.h>
 #include <sdk/unicode.h>
-
-#include "pwhash_internal.h"
 
 namespace {
 
@@ -22,15 +19,16 @@ extern "C" int KIVOConfCodePageGet(int kind, int *index)
     }
     return SLIB_NO_THROW(-1, [&] {
         const char *key = kind == SLIB_CODEPAGE_MEDIA_SERVICE ? "codepage_mediaservice" : "codepage";
-        std::string code;
-        const int read = slib::pwhash::read_setting(kSettingsPath, key, code);
-        if (read < 0)
+        char code[kLongestCode + 1];
+        const int read = SLIBFileGetKeyValue(kSettingsPath, key, code, sizeof(code), 0);
+        // A code too long for any code page is no code page.
+        if (read < 0 && SLIBErrorGet() != ERR_BUFFER_TOO_SMALL)
             return -1;
-        if (read == 0 || code.size() > kLongestCode) {
+        if (read <= 0) {
             SLIB_ERR(ERR_NOT_FOUND);
             return -1;
         }
-        const int found = SLIBUnicodeCodePageValueParse(kind, code.c_str());
+        const int found = SLIBUnicodeCodePageValueParse(kind, code);
         if (found < 0)
             return -1;
         *index = found;
