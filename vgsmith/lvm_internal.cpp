@@ -1,7 +1,5 @@
 #include "lvm_internal.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 namespace vgsmith {
@@ -9,11 +7,10 @@ namespace {
 
 slib::RunResult Run(const Argv &argv, slib::RunOptions options)
 {
-    // Keeps "could not be started" apart from a tool's own exit status 127.
-    if (argv.empty() || access(argv.front().c_str(), X_OK) != 0)
-        return {};
     options.quiet = true;
-    return slib::run_program(argv, options);
+    const slib::RunResult ran = slib::run_program(argv, options);
+    // A tool that could not be executed was not started, apart from a tool's own exit status 127.
+    return ran.executed() ? ran : slib::RunResult{};
 }
 
 } // namespace

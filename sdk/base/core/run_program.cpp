@@ -72,29 +72,49 @@ struct Pipe2 {
     }
 };
 
-/* Only async-signal-safe calls from here to the exec. */
-[[noreturn]] void exec_child(char *const argv[], const RunOptions &options, int input_fd, int output_fd)
+/* Tells the parent through the report pipe that the program was not executed, then ends. */
+[[noreturn]] void exec_failed(int report_fd, int status)
+{
+    const int err = errno;
+    (void)!write(report_fd, &err, sizeof(err));
+    _exit(status);
+}
+
+/* Only async-signal-safe calls from here to the exec. The report pipe closes on a successful
+ * exec, so the parent reads nothing from it then. */
+[[noreturn]] void exec_child(char *const argv[], const RunOptions &options, int input_fd, int output_fd,
+                             int report_fd)
 {
     const int null_fd = options.quiet ? open("/dev/null", O_RDWR) : -1;
     if (options.quiet && null_fd < 0)
-        _exit(options.exec_failure_status);
+        exec_failed(report_fd, options.exec_failure_status);
     const int in = input_fd >= 0 ? input_fd : null_fd;
     const int out = output_fd >= 0 ? output_fd : null_fd;
     if ((in >= 0 && dup2(in, STDIN_FILENO) < 0) || (out >= 0 && dup2(out, STDOUT_FILENO) < 0) ||
         (null_fd >= 0 && dup2(null_fd, STDERR_FILENO) < 0))
-        _exit(options.exec_failure_status);
+        exec_failed(report_fd, options.exec_failure_status);
     if (options.in_child != nullptr)
         options.in_child();
     if (options.detached) {
         setsid();
         if (chdir("/") != 0)
-            _exit(options.exec_failure_status);
+            exec_failed(report_fd, options.exec_failure_status);
         char *const empty_environment[] = {nullptr};
         execve(argv[0], argv, empty_environment);
     } else {
         execv(argv[0], argv);
     }
-    _exit(options.exec_failure_status);
+    exec_failed(report_fd, options.exec_failure_status);
+}
+
+/* True when the child reported that it could not execute the program. */
+bool child_reported_exec_failure(const Fd &report)
+{
+    int err = 0;
+    ssize_t n;
+    while ((n = read(report.get(), &err, sizeof(err))) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(sizeof(err));
 }
 
 int wait_for(pid_t child)
@@ -209,7 +229,9 @@ RunResult run_program(const char *const argv[], const RunOptions &options)
         return result;
     Pipe2 input;
     Pipe2 output;
-    if ((options.input != nullptr && !input.open()) || (options.on_output_line && !output.open()))
+    Pipe2 report;
+    if ((options.input != nullptr && !input.open()) || (options.on_output_line && !output.open()) ||
+        !report.open())
         return result;
     SignalActionScope waitable(SIGCHLD, keep_children_waitable);
     SignalActionScope broken_pipe(SIGPIPE, options.input != nullptr ? ignore_broken_pipe : leave_unchanged);
@@ -217,9 +239,12 @@ RunResult run_program(const char *const argv[], const RunOptions &options)
     if (child < 0)
         return result;
     if (child == 0)
-        exec_child(const_cast<char *const *>(argv), options, input.read_end.get(), output.write_end.get());
+        exec_child(const_cast<char *const *>(argv), options, input.read_end.get(), output.write_end.get(),
+                   report.write_end.get());
     input.read_end.reset();
     output.write_end.reset();
+    report.write_end.reset();
+    result.exec_failed = child_reported_exec_failure(report.read_end);
     exchange(input.write_end, options.input, output.read_end, options.on_output_line);
     result.status = wait_for(child);
     return result;

@@ -109,11 +109,17 @@ TEST(RunProgram, DetachedRunsInRootWithEmptyEnvironmentAndOwnSession)
               (std::vector<std::string>{"/\n", "[]\n", "leader\n"}));
 }
 
-TEST(RunProgram, ExecFailureStatusIsTheCallers)
+TEST(RunProgram, ExecFailureIsToldApartFromTheProgramsOwnStatus)
 {
     slib::RunOptions options;
     options.exec_failure_status = 255;
-    EXPECT_EQ(slib::run_program({"/no/such/program"}, options).shell_status(), 255);
+    const slib::RunResult missing = slib::run_program({"/no/such/program"}, options);
+    EXPECT_EQ(missing.shell_status(), 255);
+    EXPECT_TRUE(missing.exec_failed);
+    EXPECT_FALSE(missing.executed());
+    const slib::RunResult own = slib::run_program({"/bin/sh", "-c", "exit 255"}, options);
+    EXPECT_EQ(own.shell_status(), 255);
+    EXPECT_TRUE(own.executed());
 }
 
 TEST(CommandText, JoinsWithBlanks)

@@ -123,8 +123,12 @@ struct RunOptions {
 struct RunResult {
     /* The wait status; -1 when the program could not be started or waited for. */
     int status = -1;
+    /* The child could not execute the program (its status is then exec_failure_status). */
+    bool exec_failed = false;
 
     bool started() const { return status != -1; }
+    /* The program itself ran (and its status is its own). */
+    bool executed() const { return started() && !exec_failed; }
     /* Ended by exit (not by a signal). */
     bool exited() const;
     /* Exited with status 0. A program ended by a signal has failed. */
