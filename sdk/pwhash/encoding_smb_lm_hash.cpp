@@ -9,6 +9,8 @@
 #include <sdk/pwhash.h>
 #include <sdk/unicode.h>
 
+#include "pwhash_internal.h"
+
 namespace {
 
 constexpr int kScratchSize = 128;
@@ -61,14 +63,8 @@ int to_code_page(const char *password, char *converted)
 
 extern "C" int SLIBEncodingSmbLmHash(const char *password, unsigned char *out, int size)
 {
-    if (!password || !out) {
-        SLIB_ERR(ERR_BAD_PARAMETER);
+    if (!slib::pwhash::hash_arguments_valid(password, out, size))
         return -1;
-    }
-    if (size < SLIB_SMB_HASH_SIZE) {
-        SLIB_ERR(ERR_BUFFER_TOO_SMALL);
-        return -1;
-    }
     char converted[kScratchSize] = {};
     const int length = to_code_page(password, converted);
     std::array<uint8_t, kLmPasswordLength> padded{};

@@ -8,6 +8,8 @@
 #include <sdk/internal/toolkit.h>
 #include <sdk/pwhash.h>
 
+#include "pwhash_internal.h"
+
 namespace {
 
 constexpr size_t kMaxUnits = 127;
@@ -100,14 +102,8 @@ std::vector<uint16_t> utf16_units(const char *password)
 
 extern "C" int SLIBEncodingSmbMd4Hash(const char *password, unsigned char *out, int size)
 {
-    if (!password || !out) {
-        SLIB_ERR(ERR_BAD_PARAMETER);
+    if (!slib::pwhash::hash_arguments_valid(password, out, size))
         return -1;
-    }
-    if (size < SLIB_SMB_HASH_SIZE) {
-        SLIB_ERR(ERR_BUFFER_TOO_SMALL);
-        return -1;
-    }
     return SLIB_NO_THROW(-1, [&] {
         std::vector<uint16_t> units = utf16_units(password);
         std::vector<uint8_t> bytes;

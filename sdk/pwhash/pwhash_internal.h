@@ -11,6 +11,9 @@
 
 namespace slib::pwhash {
 
+/* A password and an output of at least SLIB_SMB_HASH_SIZE bytes; false with the code set. */
+SLIB_HIDDEN bool hash_arguments_valid(const char *password, const unsigned char *out, int size);
+
 /* The built-in secret of the scrambler. Every program that reads a stored
  * scrambled value rebuilds the rotors from these, so they never change:
  * a different value makes every stored text unreadable. */

@@ -2,6 +2,8 @@
 // at every connection): one locked, mapped pass over 80,000 bytes in two windows.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+
+#include "temp_dir.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -26,12 +28,8 @@ uint32_t address_of(int i)
 
 class BenchList {
 public:
-    BenchList()
+    BenchList() : path_(dir_.file("kivoIPs.deny"))
     {
-        std::string name = (std::filesystem::temp_directory_path() / "autoblock-bench.XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr)
-            dir_ = name;
-        path_ = dir_ + "/kivoIPs.deny";
         std::ofstream out(path_, std::ios::binary);
         const auto now = static_cast<uint32_t>(time(nullptr));
         for (int i = 0; i < kRecords; ++i) {
@@ -43,15 +41,10 @@ public:
             out.write(reinterpret_cast<const char *>(bytes), sizeof(bytes));
         }
     }
-    ~BenchList()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
     const char *path() const { return path_.c_str(); }
 
 private:
-    std::string dir_;
+    storalis::test::TempDir dir_{"autoblock-bench"};
     std::string path_;
 };
 

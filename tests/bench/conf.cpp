@@ -1,6 +1,8 @@
 // Cost of reading and setting keys in a 10,000-line key-value file: each call should be about one
 // pass over the file (plus the fsync of the rewrite).
 #include <benchmark/benchmark.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -16,25 +18,16 @@ constexpr int file_lines = 10000;
 
 class BenchFile {
 public:
-    BenchFile()
+    BenchFile() : path_(dir_.file("settings.conf"))
     {
-        std::string name = (std::filesystem::temp_directory_path() / "conf-bench.XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr)
-            dir_ = name;
-        path_ = dir_ + "/settings.conf";
         std::ofstream out(path_);
         for (int i = 0; i < file_lines; ++i)
             out << "key_" << i << "=\"value number " << i << "\"\n";
     }
-    ~BenchFile()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
     const char *path() const { return path_.c_str(); }
 
 private:
-    std::string dir_;
+    storalis::test::TempDir dir_{"conf-bench"};
     std::string path_;
 };
 

@@ -2,6 +2,8 @@
 // beside a linear scan of a 10,000-line passwd-style file for the same names (the store should
 // be at least ten times faster), and put, get and a full cursor walk per record.
 #include <benchmark/benchmark.h>
+
+#include "temp_dir.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,8 +49,6 @@ class Fixture {
 public:
     Fixture()
     {
-        char pattern[] = "/tmp/bench_db.XXXXXX";
-        dir_ = mkdtemp(pattern);
         std::ofstream passwd(passwd_path());
         for (int i = 0; i < records; ++i)
             passwd << passwd_line(i) << '\n';
@@ -61,16 +61,15 @@ public:
         }
         KIVOBDbClose(h);
     }
-    ~Fixture() { std::filesystem::remove_all(dir_); }
     Fixture(const Fixture &) = delete;
     Fixture &operator=(const Fixture &) = delete;
 
-    std::string passwd_path() const { return dir_ + "/passwd"; }
-    std::string store_path() const { return dir_ + "/passwd.db"; }
-    std::string fresh_path() const { return dir_ + "/fresh.db"; }
+    std::string passwd_path() const { return dir_.file("passwd"); }
+    std::string store_path() const { return dir_.file("passwd.db"); }
+    std::string fresh_path() const { return dir_.file("fresh.db"); }
 
 private:
-    std::string dir_;
+    storalis::test::TempDir dir_{"bench_db"};
 };
 
 Fixture &fixture()
