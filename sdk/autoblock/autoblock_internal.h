@@ -32,24 +32,6 @@ struct OwnedHash {
     OwnedHash &operator=(const OwnedHash &) = delete;
 };
 
-/* getline's buffer, freed at scope end. */
-struct LineBuffer {
-    char *data = nullptr;
-    size_t capacity = 0;
-    LineBuffer() = default;
-    ~LineBuffer() { std::free(data); }
-    LineBuffer(const LineBuffer &) = delete;
-    LineBuffer &operator=(const LineBuffer &) = delete;
-    /* The next line with its line feed; false at the end or on a read error. */
-    bool next(FILE *in, std::string_view &line)
-    {
-        const ssize_t length = getline(&data, &capacity, in);
-        if (length < 0)
-            return false;
-        line = std::string_view(data, static_cast<size_t>(length));
-        return true;
-    }
-};
 
 struct Record {
     uint32_t blockedAt;

@@ -16,10 +16,10 @@ int copy_but_blocked(FILE *in, FILE *out, void *context)
     auto &deletion = *static_cast<Deletion *>(context);
     if (in == nullptr)
         return SLIB_REWRITE_KEEP;
-    LineBuffer reader;
+    slib::LineReader reader(in);
     std::string_view line;
     std::string field;
-    while (reader.next(in, line)) {
+    while (reader.next(line)) {
         if (hosts_deny_field(line, field) && SzSLIBSzHashGetValue(deletion.blocked.p, field.c_str()) != nullptr) {
             ++deletion.dropped;
             continue;

@@ -11,11 +11,11 @@ constexpr const char *kName = "ConnSecurityDenyIPEnum";
 
 int push_blocked(FILE *in, SLIBSTRLIST **list)
 {
-    slib::autoblock::LineBuffer reader;
+    slib::LineReader reader(in);
     std::string_view line;
     std::string field;
     int result = 0;
-    while (reader.next(in, line)) {
+    while (reader.next(line)) {
         if (!slib::autoblock::hosts_deny_field(line, field) || KIVONetIsIPAddr(field.c_str()) != 1)
             continue;
         if (SLIBSzListPush(list, field.c_str()) < 0) {

@@ -13,10 +13,10 @@ constexpr const char *kName = "KIVOFTPEnumChrootUser";
 
 int read_names(FILE *in, SLIBSTRLIST **list, SLIBSTRLIST **domain, bool userHomes)
 {
-    LineBuffer reader;
+    slib::LineReader reader(in);
     std::string_view line;
     std::string_view name;
-    while (reader.next(in, line)) {
+    while (reader.next(line)) {
         if (!chroot_name(line, name))
             continue;
         const std::string text(name);

@@ -44,10 +44,10 @@ int edit_names(FILE *in, FILE *out, void *context)
 {
     const auto &edit = *static_cast<const ChrootEdit *>(context);
     std::vector<std::string> kept;
-    LineBuffer reader;
+    slib::LineReader reader(in);
     std::string_view line;
     std::string_view name;
-    while (in != nullptr && reader.next(in, line)) {
+    while (in != nullptr && reader.next(line)) {
         if (chroot_name(line, name) && !listed(edit.drop, name))
             kept.emplace_back(name);
     }

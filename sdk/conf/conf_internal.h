@@ -19,29 +19,8 @@ namespace slib::conf {
 
 using slib::File;
 using slib::format_entry;
+using slib::LineReader;
 
-/* Reads whole lines of any length (getline), each with its line feed if it
- * has one; the view stays valid until the next call. */
-class SLIB_HIDDEN LineReader {
-public:
-    explicit LineReader(FILE *in) noexcept : in_(in) {}
-    ~LineReader() { std::free(buffer_); }
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
-
-    bool next(std::string_view &line) noexcept;
-    /* True when reading stopped for any reason other than end of file. */
-    bool failed() const noexcept { return failed_; }
-    /* What a reader that went through its file returns: result, or -1 with
-     * 0x0A00 set when reading stopped on an error. */
-    int finish(int result) const noexcept;
-
-private:
-    FILE *in_;
-    char *buffer_ = nullptr;
-    size_t capacity_ = 0;
-    bool failed_ = false;
-};
 
 /* The line as the C string functions see it: up to its first NUL byte. */
 SLIB_HIDDEN std::string_view c_text(std::string_view line) noexcept;

@@ -43,23 +43,14 @@ bool opens_section(const char *line, const char *tag)
            std::string_view(line + 1, static_cast<size_t>(last - line - 1)) == tag;
 }
 
-/* getline's buffer, freed at the end. */
-struct LineBuffer {
-    char *text = nullptr;
-    size_t capacity = 0;
-    LineBuffer() = default;
-    LineBuffer(const LineBuffer &) = delete;
-    LineBuffer &operator=(const LineBuffer &) = delete;
-    ~LineBuffer() { std::free(text); }
-};
-
 /* Copies the message of tag, lines trimmed; 1 found, 0 not found, -1 write failure. */
 int copy_message(FILE *in, FILE *out, const char *tag)
 {
-    LineBuffer line;
+    slib::LineReader reader(in);
+    std::string_view line;
     bool inside = false;
-    while (getline(&line.text, &line.capacity, in) >= 0) {
-        char *raw = line.text;
+    while (reader.next(line)) {
+        char *raw = reader.buffer();
         if (!inside) {
             KIVOMailTrimTail(raw);
             inside = opens_section(raw, tag);

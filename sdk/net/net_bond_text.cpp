@@ -56,10 +56,9 @@ int bond_no_partner(const char *status_path)
     File in(std::fopen(status_path, "r"));
     if (!in)
         return 1;
-    LineBuffer buf;
-    ssize_t length;
-    while ((length = buf.read(in.get())) >= 0) {
-        std::string_view line(buf.data.get(), static_cast<size_t>(length));
+    LineReader reader(in.get());
+    std::string_view line;
+    while (reader.next(line)) {
         if (line.starts_with(kPartnerPrefix))
             return partner_answered(line.substr(kPartnerPrefix.size())) ? 0 : 1;
     }

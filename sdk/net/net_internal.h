@@ -26,19 +26,6 @@ inline constexpr const char kIfcfgPrefix[] = "/etc/sysconfig/network-scripts/ifc
 /* Interfaces remembered from one read of /proc/net/dev; the appliance has a handful. */
 inline constexpr size_t kMaxInterfaceNames = 64;
 
-/* getline's buffer, freed on every path. */
-struct LineBuffer {
-    Malloced<char> data;
-    size_t capacity = 0;
-    ssize_t read(FILE *in) noexcept
-    {
-        char *block = data.release();
-        const ssize_t length = getline(&block, &capacity, in);
-        data.reset(block);
-        return length;
-    }
-};
-
 /* A name the kernel could give an interface: 1-15 characters, not "." or
  * "..", no "/", ":" or white space. Names that come from files and records
  * build file paths, so nothing else is let through. */

@@ -15,13 +15,13 @@ int read_first_line(const char *path, std::string &line)
         SLIB_ERR(ERR_OPEN_FAILED);
         return -1;
     }
-    LineBuffer buf;
-    ssize_t length = buf.read(in.get());
-    if (length < 0) {
+    LineReader reader(in.get());
+    std::string_view first;
+    if (!reader.next(first)) {
         SLIB_ERR(ERR_READ_FAILED);
         return -1;
     }
-    line.assign(buf.data.get(), static_cast<size_t>(length));
+    line.assign(first);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     return 0;

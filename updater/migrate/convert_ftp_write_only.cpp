@@ -17,27 +17,18 @@ constexpr const char *kDisabled = "\tftp disable list=yes\n"
                                   "\tftp disable modify=yes\n"
                                   "\tftp disable download=yes\n";
 
-struct Line {
-    char *data = nullptr;
-    size_t capacity = 0;
-    ~Line() { free(data); }
-};
-
 // A share that was write-only over FTP may neither list, modify nor download.
 int convert_lines(FILE *in, FILE *out, void *)
 {
-    Line line;
-    ssize_t length = 0;
-    while ((length = getline(&line.data, &line.capacity, in)) >= 0) {
-        const char *text = line.data;
-        if (strstr(text, kWriteOnly) != nullptr) {
-            text = strstr(text, "yes") != nullptr ? kDisabled : "";
-            length = static_cast<ssize_t>(strlen(text));
-        }
-        if (fwrite(text, 1, static_cast<size_t>(length), out) != static_cast<size_t>(length))
+    slib::LineReader reader(in);
+    std::string_view line;
+    while (reader.next(line)) {
+        if (strstr(line.data(), kWriteOnly) != nullptr)
+            line = strstr(line.data(), "yes") != nullptr ? kDisabled : "";
+        if (fwrite(line.data(), 1, line.size(), out) != line.size())
             return -1;
     }
-    return ferror(in) ? -1 : 0;
+    return reader.failed() ? -1 : 0;
 }
 
 } // namespace

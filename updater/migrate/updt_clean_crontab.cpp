@@ -32,30 +32,24 @@ struct Regex {
     bool Matches(const char *line) const { return regexec(&re, line, 0, nullptr, 0) == 0; }
 };
 
-struct LineBuffer {
-    char *data = nullptr;
-    size_t capacity = 0;
-    ~LineBuffer() { free(data); }
-};
-
 // Copies the lines that do not match into out; false on a read or write error.
 bool CopyUnmatched(FILE *in, FILE *out, const Regex &pattern)
 {
-    LineBuffer line;
-    ssize_t length = 0;
-    while ((length = getline(&line.data, &line.capacity, in)) >= 0) {
-        std::string text(line.data, static_cast<size_t>(length));
+    slib::LineReader reader(in);
+    std::string_view line;
+    while (reader.next(line)) {
+        std::string text(line);
         if (!text.empty() && text.back() == '\n') {
             text.pop_back();
         }
         if (pattern.Matches(text.c_str())) {
             continue;
         }
-        if (fwrite(line.data, 1, static_cast<size_t>(length), out) != static_cast<size_t>(length)) {
+        if (fwrite(line.data(), 1, line.size(), out) != line.size()) {
             return false;
         }
     }
-    return ferror(in) == 0;
+    return !reader.failed();
 }
 
 // Drops the lines matching pattern (a basic regular expression, as grep -v

@@ -1,5 +1,5 @@
 /* The library's internal toolkit, shared with the programs that link it: owning types for
- * descriptors, streams and heap blocks, the guard that keeps C++ exceptions inside the C
+ * descriptors, streams and heap blocks, a line reader, the guard that keeps C++ exceptions inside the C
  * interface, the visibility of internal helpers, and the one way to run a program.
  * C++ only; not part of the C interface. */
 #ifndef SDK_INTERNAL_TOOLKIT_H
@@ -85,6 +85,31 @@ using Pipe = std::unique_ptr<FILE, PipeCloser>;
 using Dir = std::unique_ptr<DIR, DirCloser>;
 /* A block from malloc, realloc or a library function documented to return one. */
 template <class T> using Malloced = std::unique_ptr<T, FreeDeleter>;
+
+/* Reads whole lines of any length (getline), each with its line feed if it has one; the line
+ * stays valid until the next call, and its bytes (NUL-terminated) may be changed in place
+ * through buffer(). The buffer is freed with the reader. */
+class SLIB_HIDDEN LineReader {
+public:
+    explicit LineReader(FILE *in) noexcept : in_(in) {}
+    ~LineReader() { std::free(buffer_); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    bool next(std::string_view &line) noexcept;
+    char *buffer() noexcept { return buffer_; }
+    /* True when reading stopped for any reason other than end of file. */
+    bool failed() const noexcept { return failed_; }
+    /* What a reader that went through its file returns: result, or -1 with 0x0A00 set when
+     * reading stopped on an error. */
+    int finish(int result) const noexcept;
+
+private:
+    FILE *in_;
+    char *buffer_ = nullptr;
+    size_t capacity_ = 0;
+    bool failed_ = false;
+};
 
 /* Runs body and keeps every exception inside: running out of memory sets 0x0200, any other
  * exception 0x8000, with the given source name and line; on_failure is returned then. */

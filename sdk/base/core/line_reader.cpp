@@ -1,8 +1,9 @@
 #include <cerrno>
+#include <cstdio>
 
-#include "conf_internal.h"
+#include <sdk/internal/toolkit.h>
 
-namespace slib::conf {
+namespace slib {
 
 bool LineReader::next(std::string_view &line) noexcept
 {
@@ -25,4 +26,4 @@ int LineReader::finish(int result) const noexcept
     return result;
 }
 
-} // namespace slib::conf
+} // namespace slib
