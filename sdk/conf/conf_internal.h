@@ -12,6 +12,7 @@
 
 #include <sdk/error.h>
 #include <sdk/internal/format_entry.h>
+#include <sdk/internal/rewrite.h>
 #include <sdk/internal/toolkit.h>
 #include <sdk/strhash.h>
 
@@ -20,6 +21,8 @@ namespace slib::conf {
 using slib::File;
 using slib::format_entry;
 using slib::LineReader;
+using slib::open_regular;
+using slib::Rewrite;
 
 
 /* The line as the C string functions see it: up to its first NUL byte. */
@@ -43,42 +46,6 @@ SLIB_HIDDEN bool line_has_key(std::string_view line, std::string_view key) noexc
 SLIB_HIDDEN bool entry_format_valid(const char *format) noexcept;
 
 SLIB_HIDDEN bool write_all(FILE *out, std::string_view bytes) noexcept;
-
-/* Replaces a file through "<path>.XXXXXX" in its directory: the new content
- * goes to out(), commit() flushes, syncs, copies the old owner and mode and
- * renames it over the path. Until the commit succeeds the target is untouched,
- * and a rewrite that is abandoned or fails leaves no temporary file behind. */
-class SLIB_HIDDEN Rewrite {
-public:
-    Rewrite() = default;
-    ~Rewrite() { discard(); }
-    Rewrite(const Rewrite &) = delete;
-    Rewrite &operator=(const Rewrite &) = delete;
-
-    /* Opens the target for reading (0x0900; a directory too), takes its owner
-     * and mode (0x2700) and creates the temporary file (0x0900). */
-    int open(const char *path);
-    /* errno of the failed open of the target (ENOENT: it does not exist). */
-    int open_errno() const noexcept { return open_errno_; }
-    /* For a target that does not exist yet: the new file gets owner and mode. */
-    int open_new(const char *path, uid_t uid, gid_t gid, mode_t mode);
-
-    FILE *in() const noexcept { return in_.get(); }
-    FILE *out() const noexcept { return out_.get(); }
-    int write(std::string_view bytes);
-    int commit();
-    void discard() noexcept;
-
-private:
-    int create_temp(const char *path);
-
-    File in_;
-    File out_;
-    std::string path_;
-    std::string temp_path_;
-    struct stat owner_ {};
-    int open_errno_ = 0;
-};
 
 /* Creates a file that does not exist yet with content, durably; owner and mode
  * as a plain create would give (effective ids, 0666 less the umask). */
@@ -159,7 +126,6 @@ template <class Body> int with_rewrite(const char *path, Body &&body) noexcept
 }
 
 /* Opens path for reading, refusing a directory (0x0900); fstat failure 0x2700. */
-SLIB_HIDDEN int open_regular(const char *path, File &in, struct stat &st);
 
 } // namespace slib::conf
 

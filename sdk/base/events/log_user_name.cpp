@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sdk/internal/event_user_name.h>
+
 #include "log_internal.h"
 
 namespace slib::events {
 
 namespace {
 
-// The account name of uid; "" when there is none.
-std::string account_name(uid_t uid)
+// The C library's answer; "" when there is none.
+std::string system_account_name(uid_t uid)
 {
-    // The seam for the user database: once it is part of the library, its lookup by uid
-    // answers here instead of the C library's.
     std::vector<char> buf(1024);
     for (;;) {
         passwd entry{};
@@ -29,12 +29,23 @@ std::string account_name(uid_t uid)
     }
 }
 
+UserNameLookup installed_lookup = nullptr;
+
 } // namespace
+
+void set_user_name_lookup(UserNameLookup lookup) noexcept
+{
+    installed_lookup = lookup;
+}
 
 std::string log_user_name()
 {
     const char *from_env = std::getenv("USERNAME");
-    std::string name = from_env != nullptr ? std::string(from_env) : account_name(getuid());
+    std::string name;
+    if (from_env != nullptr)
+        name = from_env;
+    else
+        name = installed_lookup != nullptr ? installed_lookup(getuid()) : system_account_name(getuid());
     // The administrator's events are shown under the name the web interface uses.
     return name == "root" ? "admin" : name;
 }

@@ -8,9 +8,9 @@
  * time, the program and user name lengths, the event code, the four text lengths) followed by
  * the program name, user name and the four texts, without NULs.
  *
- * The user name of an event is the environment's USERNAME, else the name of the real user id;
- * until the user database is part of this library the name comes from the C library's account
- * lookup (one function of this area, log_user_name, is the place to connect it). */
+ * The user name of an event is the environment's USERNAME, else the name of the real user id,
+ * looked up through the user database in a program that links it (internal/event_user_name.h),
+ * else through the C library. */
 #ifndef SDK_EVENTLOG_H
 #define SDK_EVENTLOG_H
 

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <sdk/error.h>
+#include <sdk/internal/rewrite.h>
 
 #include "conf_internal.h"
 
-namespace slib::conf {
+namespace slib {
 
 int open_regular(const char *path, File &in, struct stat &st)
 {
@@ -32,33 +33,52 @@ int open_regular(const char *path, File &in, struct stat &st)
     return 0;
 }
 
-int Rewrite::open(const char *path)
+int Rewrite::open(const char *path, const char *temp_path)
 {
     open_errno_ = 0;
     if (open_regular(path, in_, owner_) != 0) {
         open_errno_ = errno;
         return -1;
     }
-    return create_temp(path);
+    return create_temp(path, temp_path);
 }
 
-int Rewrite::open_new(const char *path, uid_t uid, gid_t gid, mode_t mode)
+int Rewrite::open_new(const char *path, uid_t uid, gid_t gid, mode_t mode, const char *temp_path)
 {
     owner_ = {};
     owner_.st_uid = uid;
     owner_.st_gid = gid;
     owner_.st_mode = mode;
-    return create_temp(path);
+    return create_temp(path, temp_path);
 }
 
-int Rewrite::create_temp(const char *path)
+namespace {
+
+// A fixed temporary name: a leftover regular file is reused, but only after it is private again.
+int open_fixed_temp(const char *name)
+{
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, 0600) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int Rewrite::create_temp(const char *path, const char *temp_path)
 {
     path_ = path;
-    std::string name = path_ + ".XXXXXX";
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string name = temp_path != nullptr ? std::string(temp_path) : path_ + ".XXXXXX";
+    int fd = temp_path != nullptr ? open_fixed_temp(name.c_str()) : mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         SLIB_ERR(ERR_OPEN_FAILED);
-        SLIB_LOG_AT(LOG_ERR, "mkstemp(%s) failed: %m", name.c_str());
+        SLIB_LOG_AT(LOG_ERR, "cannot create %s: %m", name.c_str());
         return -1;
     }
     temp_path_ = name;
@@ -74,29 +94,42 @@ int Rewrite::create_temp(const char *path)
 
 int Rewrite::write(std::string_view bytes)
 {
-    if (!write_all(out_.get(), bytes)) {
-        SLIB_ERR(ERR_WRITE_FAILED);
+    if (!slib::conf::write_all(out_.get(), bytes)) {
+        note_write_failure();
         SLIB_LOG_AT(LOG_ERR, "failed to write %s: %m", temp_path_.c_str());
         return -1;
     }
     return 0;
 }
 
-int Rewrite::commit()
+int Rewrite::sync()
 {
     FILE *out = out_.get();
+    if (out == nullptr) {
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return -1;
+    }
     int fd = fileno(out);
     if (std::fflush(out) != 0 || std::ferror(out) || fsync(fd) != 0 ||
         fchown(fd, owner_.st_uid, owner_.st_gid) != 0 || fchmod(fd, owner_.st_mode & 07777) != 0) {
-        SLIB_ERR(ERR_WRITE_FAILED);
+        note_write_failure();
         SLIB_LOG_AT(LOG_ERR, "failed to write %s: %m", temp_path_.c_str());
         discard();
         return -1;
     }
     if (std::fclose(out_.release()) != 0) {
-        SLIB_ERR(ERR_WRITE_FAILED);
+        note_write_failure();
         SLIB_LOG_AT(LOG_ERR, "failed to close %s: %m", temp_path_.c_str());
         discard();
+        return -1;
+    }
+    return 0;
+}
+
+int Rewrite::install()
+{
+    if (temp_path_.empty() || out_) {
+        SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
     if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
@@ -110,14 +143,10 @@ int Rewrite::commit()
     return 0;
 }
 
-int create_with(const char *path, std::string_view content)
+void Rewrite::note_write_failure() noexcept
 {
-    mode_t mask = umask(0);
-    umask(mask);
-    Rewrite rewrite;
-    if (rewrite.open_new(path, geteuid(), getegid(), 0666 & ~mask) != 0 || rewrite.write(content) != 0)
-        return -1;
-    return rewrite.commit();
+    disk_full_ = errno == ENOSPC;
+    SLIB_ERR(ERR_WRITE_FAILED);
 }
 
 void Rewrite::discard() noexcept
@@ -128,6 +157,20 @@ void Rewrite::discard() noexcept
         unlink(temp_path_.c_str());
         temp_path_.clear();
     }
+}
+
+} // namespace slib
+
+namespace slib::conf {
+
+int create_with(const char *path, std::string_view content)
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    Rewrite rewrite;
+    if (rewrite.open_new(path, geteuid(), getegid(), 0666 & ~mask) != 0 || rewrite.write(content) != 0)
+        return -1;
+    return rewrite.commit();
 }
 
 } // namespace slib::conf

@@ -1,0 +1,10 @@
+// Stands in until this part of the databases is built.
+#include <sdk/error.h>
+#include <sdk/share.h>
+
+extern "C" int RemoveSameUsers(char *list)
+{
+    (void)list;
+    SLIB_ERR(ERR_SYSTEM);
+    return -1;
+}

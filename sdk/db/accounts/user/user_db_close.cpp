@@ -1,0 +1,8 @@
+// Stands in until this part of the databases is built.
+#include <sdk/error.h>
+#include <sdk/user.h>
+
+extern "C" void KIVOUserDBClose(KIVOUSERDB *db)
+{
+    (void)db;
+}

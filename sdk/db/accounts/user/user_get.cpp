@@ -1,0 +1,11 @@
+// Stands in until this part of the databases is built.
+#include <sdk/error.h>
+#include <sdk/user.h>
+
+extern "C" int KIVOUserGet(const char *name, KIVOUSER **user)
+{
+    (void)name;
+    (void)user;
+    SLIB_ERR(ERR_SYSTEM);
+    return -1;
+}

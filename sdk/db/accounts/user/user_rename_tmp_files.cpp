@@ -1,0 +1,10 @@
+// Stands in until this part of the databases is built.
+#include <sdk/error.h>
+#include <sdk/user.h>
+
+extern "C" int KIVOUserRenameTmpFiles(void)
+{
+
+    SLIB_ERR(ERR_SYSTEM);
+    return -1;
+}
