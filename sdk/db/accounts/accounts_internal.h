@@ -1,0 +1,39 @@
+// Pieces the user, group and share databases share: the opening and checking of their stores,
+// the codes of failed file calls, and whether the appliance serves a Windows domain.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include <sdk/db.h>
+#include <sdk/internal/toolkit.h>
+
+namespace slib::accounts {
+
+// A store file smaller than this was never completely built.
+inline constexpr long long kStoreMinSize = 8192;
+// Stores holding password hashes are root's alone; the others readable by all.
+inline constexpr mode_t kSecretStoreMode = 0600;
+inline constexpr mode_t kStoreMode = 0644;
+
+// Opens a store read-write; when that fails, creates it, marks it current (not deprecated) and
+// sets created. NULL when it cannot be created either (logged "KIVOBDbOpen [path] failed").
+SLIB_HIDDEN KIVOBDB *open_store(const std::string &path, bool duplicates, mode_t mode, bool &created);
+
+// True, with the reason logged, when the store file is missing or too small to be complete.
+SLIB_HIDDEN bool store_file_incomplete(const std::string &path);
+
+// Sets the code of a failed stat of a text file (EACCES 0x0300, ENOMEM 0x0200, ENOENT 0x0600,
+// else 0x2700); returns -1.
+SLIB_HIDDEN int text_file_stat_failed(int err);
+// Sets the code of a failed rename of a store file (EACCES 0x0300, else 0x2800); returns -1.
+SLIB_HIDDEN int store_rename_failed(int err);
+
+// True when SMB runs ("runsamba" of /etc/kivoinfo.conf) and the global section of smb.conf makes
+// the appliance a domain member ("security" domain with "workgroup", or ads with "realm").
+SLIB_HIDDEN bool is_domain_member();
+// Records a failed load of the domain's users or groups in the system event log.
+SLIB_HIDDEN void report_domain_build_failure();
+
+} // namespace slib::accounts
