@@ -50,7 +50,8 @@ sdk_area(core    base/core    HEADERS error.h internal/toolkit.h)
 sdk_area(unicode unicode      DEPS core EXTERNAL PkgConfig::ICU HEADERS unicode.h internal/unicode_text.h)
 sdk_area(strings base/strings DEPS core unicode HEADERS strlist.h strhash.h strutil.h
                                      internal/format_entry.h)
-sdk_area(conf    conf         DEPS core strings unicode HEADERS conf.h lock.h internal/rewrite.h)
+sdk_area(conf    conf         DEPS core strings unicode HEADERS conf.h lock.h internal/rewrite.h
+                                     internal/section_name.h)
 sdk_area(pwhash  pwhash       DEPS core unicode conf EXTERNAL PkgConfig::NETTLE crypt HEADERS pwhash.h)
 sdk_area(proc    base/proc    DEPS core conf HEADERS proc.h)
 sdk_area(kernel  kernel       DEPS core HEADERS kernel.h)
@@ -61,7 +62,9 @@ sdk_area(db      db/store     DEPS core unicode strings conf EXTERNAL db HEADERS
 sdk_area(events  base/events  DEPS core strings conf HEADERS eventlog.h internal/event_user_name.h)
 sdk_area(mail    mail         DEPS core strings unicode conf proc kernel events net HEADERS mail.h)
 sdk_area(autoblock autoblock  DEPS core strings conf proc events net mail HEADERS autoblock.h)
-sdk_area(accounts db/accounts DEPS core unicode strings conf pwhash proc db events autoblock
+sdk_area(cron    cron         DEPS core strings conf proc HEADERS cron.h)
+sdk_area(backup  backup       DEPS core unicode strings conf pwhash proc HEADERS backup.h)
+sdk_area(accounts db/accounts DEPS core unicode strings conf pwhash proc db events autoblock backup
                               HEADERS user.h group.h share.h)
 
 # The table the layering test reads.
