@@ -1,0 +1,177 @@
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sdk/conf.h>
+#include <sdk/strutil.h>
+
+#include "backup_internal.h"
+
+using namespace slib::backup;
+
+namespace {
+
+struct ListFree {
+    void operator()(SLIBSTRLIST *list) const { SLIBSzListFree(list); }
+};
+struct HashFree {
+    void operator()(SLIBSTRHASH *hash) const { SLIBSzHashFree(hash); }
+};
+
+// The reader's state: the records made so far, the current set and its pairs.
+class SetReader {
+public:
+    SetReader(int type, int expected) : type_(type), expected_(expected) {}
+
+    int start()
+    {
+        list_.reset(PslSLIBSzListAlloc(512));
+        hash_.reset(SLIBSzHashAlloc(static_cast<int>(kHashSize)));
+        if (!list_ || !hash_) {
+            SLIB_LOG_AT(LOG_ERR, "out of memory!!");
+            return -1;
+        }
+        return 0;
+    }
+    int header(std::string_view line);
+    int body(char *line);
+    // The record of the current set, if any.
+    int finish_set();
+    int made() const { return static_cast<int>(records_.size()); }
+    // The records as one array the caller owns.
+    void **release();
+
+private:
+    const int type_;
+    const int expected_;
+    std::vector<slib::Malloced<void>> records_;
+    std::string name_;
+    std::unique_ptr<SLIBSTRLIST, ListFree> list_;
+    std::unique_ptr<SLIBSTRHASH, HashFree> hash_;
+};
+
+int SetReader::finish_set()
+{
+    if (name_.empty())
+        return 0;
+    void *record = type_ == BACKUP_TYPE_NETBKP
+                       ? static_cast<void *>(KIVONetBkpConfAlloc(name_.c_str(), hash_.get()))
+                       : static_cast<void *>(KIVOLocalBkpConfAlloc(name_.c_str(), hash_.get()));
+    if (record == nullptr) {
+        if (type_ == BACKUP_TYPE_NETBKP)
+            SLIB_LOG_AT(LOG_ERR, "KIVONetBkpConfAlloc() failed!! szCurSetName=[%s], idx=[%d], errno=[0x%04X]",
+                        name_.c_str(), static_cast<int>(records_.size()), SLIBErrorGet());
+        else
+            SLIB_LOG_AT(LOG_ERR, "KIVOLocalBkpConfAlloc() failed!! szCurSetName=[%s], idx=[%d], errno=[0x%04X]",
+                        name_.c_str(), static_cast<int>(records_.size()), SLIBErrorGet());
+        return -1;
+    }
+    records_.emplace_back(record);
+    return 0;
+}
+
+int SetReader::header(std::string_view line)
+{
+    if (static_cast<int>(records_.size()) >= expected_) {
+        SLIB_LOG_AT(LOG_ERR, "iCount [%d] >= cBkpset [%d].", static_cast<int>(records_.size()), expected_);
+        return -1;
+    }
+    if (finish_set() != 0)
+        return -1;
+    name_.assign(set_name_of(line));
+    SLIBSzHashClear(hash_.get());
+    return 0;
+}
+
+int SetReader::body(char *line)
+{
+    if (name_.empty())
+        return 0;
+    if (SLIBStrTrimSpace(line, nullptr) < 0) {
+        SLIB_LOG_AT(LOG_ERR, "SLIBStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", line, SLIBErrorGet());
+        return -1;
+    }
+    if (*line == '\0')
+        return 0;
+    SLIBSzListClear(list_.get());
+    SLIBSTRLIST *list = list_.release();
+    const int split = SLIBStrSepPair(line, &list);
+    list_.reset(list);
+    if (split != 0 || list_->count < 2) {
+        SLIB_LOG_AT(LOG_ERR, "SLIBStrSepPair [%s] failed!! errno=[0x%04X]", line, SLIBErrorGet());
+        return 0;
+    }
+    SLIBSTRHASH *hash = hash_.release();
+    const int set = SLIBSzHashSetValue(&hash, SLIBSzListGet(list_.get(), 0), SLIBSzListGet(list_.get(), 1));
+    hash_.reset(hash);
+    if (set < 0) {
+        SLIB_LOG_AT(LOG_ERR, "SLIBSzHashSetValue() failed. errno=[0x%04X]", SLIBErrorGet());
+        return -1;
+    }
+    return 0;
+}
+
+void **SetReader::release()
+{
+    auto **sets = static_cast<void **>(std::calloc(records_.size(), sizeof(void *)));
+    if (sets == nullptr) {
+        SLIB_ERR(ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    for (size_t i = 0; i < records_.size(); ++i)
+        sets[i] = records_[i].release();
+    return sets;
+}
+
+int read_sets(FILE *in, SetReader &reader)
+{
+    slib::LineReader lines(in);
+    std::string_view line;
+    while (lines.next(line)) {
+        char *text = lines.buffer();
+        const std::string_view c_line(text);
+        const int step = SLIBFileIsSectionLine(text, static_cast<int>(c_line.size())) ? reader.header(c_line)
+                                                                                        : reader.body(text);
+        if (step != 0)
+            return -1;
+    }
+    return lines.failed() ? lines.finish(-1) : reader.finish_set();
+}
+
+int get_all(void ***sets, int type)
+{
+    const char *path = type == BACKUP_TYPE_NETBKP ? KIVO_NETBKP_CONF_PATH : KIVO_LOCALBKP_CONF_PATH;
+    const int count = KIVOBackupConfSectionCount(path);
+    if (count < 0) {
+        SLIB_LOG_AT(LOG_ERR, "KIVOBackupConfSectionCount() failed!! errno=[0x%04X]", SLIBErrorGet());
+        return -1;
+    }
+    if (count == 0)
+        return 0;
+    SetReader reader(type, count);
+    slib::File in(std::fopen(path, "re"));
+    if (!in) {
+        SLIB_ERR(ERR_OPEN_FAILED);
+        return -1;
+    }
+    if (reader.start() != 0 || read_sets(in.get(), reader) != 0)
+        return -1;
+    const int made = reader.made();
+    if (made == 0)
+        return 0;
+    *sets = reader.release();
+    return *sets == nullptr ? -1 : made;
+}
+
+} // namespace
+
+extern "C" int KIVOBackupConfGetAll(void ***sets, int type)
+{
+    if (sets == nullptr) {
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return -1;
+    }
+    *sets = nullptr;
+    return SLIB_NO_THROW(-1, [&] { return get_all(sets, type); });
+}
