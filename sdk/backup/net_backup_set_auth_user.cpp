@@ -91,6 +91,11 @@ int rewrite_line(char *value, const char *old_name, const char *new_name, int op
     if (with_list(names, [&](SLIBSTRLIST **raw) { return SLIBStrTok(value, ", \t", raw); }) < 0 ||
         apply(names, old_name, new_name, operation) != 0)
         return -1;
+    // An empty list would let anyone in: the last account stays named, and without its secret
+    // it no longer logs in.
+    if (names->count == 0 && old_name != nullptr &&
+        with_list(names, [&](SLIBSTRLIST **raw) { return SLIBSzListPush(raw, old_name); }) < 0)
+        return -1;
     const std::string line = auth_users_line(names.get());
     if (line.size() >= kLineSize)
         SLIB_ERR(ERR_BUFFER_TOO_SMALL);
