@@ -12,13 +12,6 @@ using namespace slib::backup;
 
 namespace {
 
-struct ListFree {
-    void operator()(SLIBSTRLIST *list) const { SLIBSzListFree(list); }
-};
-struct HashFree {
-    void operator()(SLIBSTRHASH *hash) const { SLIBSzHashFree(hash); }
-};
-
 // The reader's state: the records made so far, the current set and its pairs.
 class SetReader {
 public:
@@ -47,8 +40,8 @@ private:
     const int expected_;
     std::vector<slib::Malloced<void>> records_;
     std::string name_;
-    std::unique_ptr<SLIBSTRLIST, ListFree> list_;
-    std::unique_ptr<SLIBSTRHASH, HashFree> hash_;
+    List list_;
+    Hash hash_;
 };
 
 int SetReader::finish_set()
@@ -95,16 +88,14 @@ int SetReader::body(char *line)
     if (*line == '\0')
         return 0;
     SLIBSzListClear(list_.get());
-    SLIBSTRLIST *list = list_.release();
-    const int split = SLIBStrSepPair(line, &list);
-    list_.reset(list);
+    const int split = with_block(list_, [&](SLIBSTRLIST **list) { return SLIBStrSepPair(line, list); });
     if (split != 0 || list_->count < 2) {
         SLIB_LOG_AT(LOG_ERR, "SLIBStrSepPair [%s] failed!! errno=[0x%04X]", line, SLIBErrorGet());
         return 0;
     }
-    SLIBSTRHASH *hash = hash_.release();
-    const int set = SLIBSzHashSetValue(&hash, SLIBSzListGet(list_.get(), 0), SLIBSzListGet(list_.get(), 1));
-    hash_.reset(hash);
+    const int set = with_block(hash_, [&](SLIBSTRHASH **hash) {
+        return SLIBSzHashSetValue(hash, SLIBSzListGet(list_.get(), 0), SLIBSzListGet(list_.get(), 1));
+    });
     if (set < 0) {
         SLIB_LOG_AT(LOG_ERR, "SLIBSzHashSetValue() failed. errno=[0x%04X]", SLIBErrorGet());
         return -1;

@@ -5,14 +5,35 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <sdk/backup.h>
 #include <sdk/internal/toolkit.h>
 #include <sdk/strhash.h>
+#include <sdk/strlist.h>
 
 namespace slib::backup {
+
+struct HashFree {
+    void operator()(SLIBSTRHASH *hash) const { SLIBSzHashFree(hash); }
+};
+struct ListFree {
+    void operator()(SLIBSTRLIST *list) const { SLIBSzListFree(list); }
+};
+using Hash = std::unique_ptr<SLIBSTRHASH, HashFree>;
+using List = std::unique_ptr<SLIBSTRLIST, ListFree>;
+
+// Runs a function that may move the owned block as it grows it (SLIBSzHashSetValue,
+// SLIBSzListPush and the like), and keeps owning the block it ends with.
+template <class Owner, class Call> int with_block(Owner &owner, Call &&call)
+{
+    auto *raw = owner.release();
+    const int result = call(&raw);
+    owner.reset(raw);
+    return result;
+}
 
 // Set names are read into a buffer of this size.
 inline constexpr size_t kSetNameSize = 195;

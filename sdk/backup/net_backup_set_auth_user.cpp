@@ -16,20 +16,6 @@ constexpr const char *kKey = "auth users =";
 // The line is read and built in a buffer of this size; a longer one is refused, never cut.
 constexpr size_t kLineSize = 128;
 
-struct ListFree {
-    void operator()(SLIBSTRLIST *list) const { SLIBSzListFree(list); }
-};
-using List = std::unique_ptr<SLIBSTRLIST, ListFree>;
-
-// Runs a list function that may grow the list.
-template <class Call> int with_list(List &list, Call &&call)
-{
-    SLIBSTRLIST *raw = list.release();
-    const int result = call(&raw);
-    list.reset(raw);
-    return result;
-}
-
 int append_line(const char *new_name)
 {
     const std::string line = std::string("auth users = ") + new_name;
@@ -53,14 +39,14 @@ int apply(List &names, const char *old_name, const char *new_name, int operation
         return 0;
     }
     if (operation == KIVO_RSYNC_ACCOUNT_CHANGE && old_at >= 0) {
-        if (with_list(names, [&](SLIBSTRLIST **raw) { return SLIBSzListSet(raw, old_at, new_name); }) < 0) {
+        if (with_block(names, [&](SLIBSTRLIST **raw) { return SLIBSzListSet(raw, old_at, new_name); }) < 0) {
             SLIBLog(LOG_ERR, "%s %s(%d): SLIBSzListSet() failed!! \t\t\t\t\t   szOldName=[%s], szNewRsyncName=[%s]",
                     SLIB_SOURCE, kName, __LINE__, old_name, new_name);
             return -1;
         }
         return 0;
     }
-    if (new_at < 0 && with_list(names, [&](SLIBSTRLIST **raw) { return SLIBSzListPush(raw, new_name); }) < 0) {
+    if (new_at < 0 && with_block(names, [&](SLIBSTRLIST **raw) { return SLIBSzListPush(raw, new_name); }) < 0) {
         SLIBLog(LOG_ERR, "%s %s(%d): SLIBSzListPush() failed!! szNewRsyncName=%s", SLIB_SOURCE, kName, __LINE__,
                 new_name);
         return -1;
@@ -88,13 +74,13 @@ int rewrite_line(char *value, const char *old_name, const char *new_name, int op
         return -1;
     }
     // The daemon separates the names by commas or blanks.
-    if (with_list(names, [&](SLIBSTRLIST **raw) { return SLIBStrTok(value, ", \t", raw); }) < 0 ||
+    if (with_block(names, [&](SLIBSTRLIST **raw) { return SLIBStrTok(value, ", \t", raw); }) < 0 ||
         apply(names, old_name, new_name, operation) != 0)
         return -1;
     // An empty list would let anyone in: the last account stays named, and without its secret
     // it no longer logs in.
     if (names->count == 0 && old_name != nullptr &&
-        with_list(names, [&](SLIBSTRLIST **raw) { return SLIBSzListPush(raw, old_name); }) < 0)
+        with_block(names, [&](SLIBSTRLIST **raw) { return SLIBSzListPush(raw, old_name); }) < 0)
         return -1;
     const std::string line = auth_users_line(names.get());
     if (line.size() >= kLineSize)

@@ -13,26 +13,12 @@ namespace slib::backup {
 
 namespace {
 
-struct HashFree {
-    void operator()(SLIBSTRHASH *hash) const { SLIBSzHashFree(hash); }
-};
-using Hash = std::unique_ptr<SLIBSTRHASH, HashFree>;
-
-// Moves the owned hash through a function that may grow it.
-template <class Call> int with_hash(Hash &hash, Call &&call)
-{
-    SLIBSTRHASH *raw = hash.release();
-    const int result = call(&raw);
-    hash.reset(raw);
-    return result;
-}
-
 // 1 when the set exists (its entries are in hash), 0 when it is new, -1 on error.
 int read_old_section(const char *path, const char *old_name, Hash &hash)
 {
     if (old_name == nullptr || *old_name == '\0')
         return 0;
-    const int read = with_hash(hash, [&](SLIBSTRHASH **raw) { return SLIBFileGetSection(path, old_name, raw); });
+    const int read = with_block(hash, [&](SLIBSTRHASH **raw) { return SLIBFileGetSection(path, old_name, raw); });
     return read < 0 ? -1 : (read > 0 ? 1 : 0);
 }
 
@@ -94,7 +80,7 @@ int write_set_section(const SetFile &file, const char *old_name, const char *nam
         return -1;
     }
     const int exists = read_old_section(file.path, old_name, hash);
-    if (exists < 0 || with_hash(hash, put_fields) < 0)
+    if (exists < 0 || with_block(hash, put_fields) < 0)
         return -1;
     return exists ? replace_section(file, old_name, name, hash) : add_section(file, name, hash);
 }
