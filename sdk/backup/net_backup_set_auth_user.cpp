@@ -27,31 +27,45 @@ int append_line(const char *new_name)
     return 0;
 }
 
-// The account list after the operation.
-int apply(List &names, const char *old_name, const char *new_name, int operation)
+int push_name(List &names, const char *new_name)
 {
-    const int old_at = old_name != nullptr ? SLIBSzListCaseFind(names.get(), old_name) : -1;
-    const int new_at = new_name != nullptr ? SLIBSzListCaseFind(names.get(), new_name) : -1;
-    if (operation == KIVO_RSYNC_ACCOUNT_DELETE || (operation == KIVO_RSYNC_ACCOUNT_CHANGE && new_at >= 0)) {
-        // A rename onto a name listed already leaves it listed once.
-        if (old_at >= 0 && old_at != new_at)
-            SzSLIBSzListRemove(names.get(), old_at);
-        return 0;
-    }
-    if (operation == KIVO_RSYNC_ACCOUNT_CHANGE && old_at >= 0) {
-        if (with_block(names, [&](SLIBSTRLIST **raw) { return SLIBSzListSet(raw, old_at, new_name); }) < 0) {
-            SLIBLog(LOG_ERR, "%s %s(%d): SLIBSzListSet() failed!! \t\t\t\t\t   szOldName=[%s], szNewRsyncName=[%s]",
-                    SLIB_SOURCE, kName, __LINE__, old_name, new_name);
-            return -1;
-        }
-        return 0;
-    }
-    if (new_at < 0 && with_block(names, [&](SLIBSTRLIST **raw) { return SLIBSzListPush(raw, new_name); }) < 0) {
+    if (with_block(names, [&](SLIBSTRLIST **raw) { return SLIBSzListPush(raw, new_name); }) < 0) {
         SLIBLog(LOG_ERR, "%s %s(%d): SLIBSzListPush() failed!! szNewRsyncName=%s", SLIB_SOURCE, kName, __LINE__,
                 new_name);
         return -1;
     }
     return 0;
+}
+
+int rename_name(List &names, int old_at, const char *old_name, const char *new_name)
+{
+    if (with_block(names, [&](SLIBSTRLIST **raw) { return SLIBSzListSet(raw, old_at, new_name); }) < 0) {
+        SLIBLog(LOG_ERR, "%s %s(%d): SLIBSzListSet() failed!! \t\t\t\t\t   szOldName=[%s], szNewRsyncName=[%s]",
+                SLIB_SOURCE, kName, __LINE__, old_name, new_name);
+        return -1;
+    }
+    return 0;
+}
+
+// The account list after the operation.
+int apply(List &names, const char *old_name, const char *new_name, int operation)
+{
+    const int old_at = old_name != nullptr ? SLIBSzListCaseFind(names.get(), old_name) : -1;
+    const int new_at = new_name != nullptr ? SLIBSzListCaseFind(names.get(), new_name) : -1;
+    if (operation == KIVO_RSYNC_ACCOUNT_DELETE) {
+        if (old_at >= 0)
+            SzSLIBSzListRemove(names.get(), old_at);
+        return 0;
+    }
+    if (operation == KIVO_RSYNC_ACCOUNT_CHANGE && old_at >= 0) {
+        // A rename onto a name listed already leaves it listed once.
+        if (new_at >= 0 && new_at != old_at) {
+            SzSLIBSzListRemove(names.get(), old_at);
+            return 0;
+        }
+        return rename_name(names, old_at, old_name, new_name);
+    }
+    return new_at < 0 ? push_name(names, new_name) : 0;
 }
 
 std::string auth_users_line(const SLIBSTRLIST *names)

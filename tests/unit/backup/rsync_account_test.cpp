@@ -183,6 +183,19 @@ TEST_F(RsyncAccount, ChangesKeepOneLinePerAccountAndTheFilesPrivate)
     EXPECT_TRUE(logged_around("KIVONetBackupGetServerPasswd(", "):can not get rsync server password! ")) << all_messages();
 }
 
+TEST_F(RsyncAccount, RenamesKeepEachAccountListedOnceUnderItsNewName)
+{
+    sb().write(kConf, "auth users = root, rsync backup\nsecrets file = /etc/rsyncd.secrets\n");
+    sb().write(kSecrets, "root:a\nrsync:b\nbackup:c\n", 0640);
+    in_sandbox([] {
+        EXPECT_EQ(account("rsync", "RSYNC", "B", KIVO_RSYNC_ACCOUNT_CHANGE), 0);
+        EXPECT_EQ(account("backup", "root", "C", KIVO_RSYNC_ACCOUNT_CHANGE), 0);
+        EXPECT_EQ(account(nullptr, "Root", "D", KIVO_RSYNC_ACCOUNT_ADD), 0);
+    });
+    EXPECT_EQ(sb().read(kConf), "auth users = root,RSYNC\nsecrets file = /etc/rsyncd.secrets\n");
+    EXPECT_EQ(sb().read(kSecrets), "root:C\nRSYNC:B\nRoot:D\n");
+}
+
 struct RefusedCase {
     const char *name;
     const char *old_name;
