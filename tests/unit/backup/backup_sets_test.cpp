@@ -240,4 +240,19 @@ TEST_F(BackupSets, RecordsAreBuiltFromPairsOrRefused)
         << all_messages();
 }
 
+
+TEST_F(BackupSets, MalformedFilesAreReadSafely)
+{
+    // A header cut by a zero byte, an overlong name and number, an empty name, stray brackets.
+    std::string file("[a\0b]\n\tbkp_ip=\"x\0y\"\n", 20);
+    file += "[" + std::string(100000, 'z') + "]\n\tssh=\"" + std::string(100000, '9') + "\"\n";
+    file += "[]\n\tssh=\"1\"\n[\n]\n=\n\t=\"v\"\n";
+    sb().write(kNet, file);
+    in_sandbox([] {
+        const std::vector<std::string> sets = read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP);
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0], std::string(194, 'z') + "|-1,2147483647,0,0,1|||||||||");
+    });
+}
+
 } // namespace
