@@ -53,8 +53,30 @@ int add_section(const SetFile &file, const char *name, Hash &hash)
     return 0;
 }
 
+// 1 when the file has a set of that name, 0 when not, -1 when it cannot be read.
+int has_set(const char *path, const char *name)
+{
+    List names(PslSLIBSzListAlloc(512));
+    if (!names) {
+        SLIB_ERR(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    if (with_block(names, [&](SLIBSTRLIST **raw) { return SLIBFileEnumSection(path, raw); }) < 0)
+        return -1;
+    return SLIBSzListFind(names.get(), name) >= 0 ? 1 : 0;
+}
+
 int replace_section(const SetFile &file, const char *old_name, const char *name, Hash &hash)
 {
+    // A rename onto another set's name would leave two sets of one name.
+    if (std::strcmp(old_name, name) != 0) {
+        const int taken = has_set(file.path, name);
+        if (taken != 0) {
+            if (taken > 0)
+                SLIB_ERR(ERR_BAD_PARAMETER);
+            return -1;
+        }
+    }
     if (ErrSLIBFileSetSection(file.path, old_name, name, hash.get(), SLIB_SECTION_ENTRY_FORMAT) < 0) {
         SLIB_LOG_AT(LOG_ERR,
                     "ErrSLIBFileSetSection() failed!! szFile=[%s], old_section=[%s], new_section=[%s], errno=[0x%04X]",

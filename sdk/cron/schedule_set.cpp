@@ -12,10 +12,11 @@ constexpr const char *kName = "KIVOScheduleSet";
 constexpr size_t kLineSize = 1024;
 
 // A command cron runs as written: no line breaks, and no "%" that cron would turn into one
-// (an escaped "\%" stays).
+// (an escaped "\%" stays). A leading blank would hide the job's line from its command.
 bool command_valid(std::string_view command)
 {
-    if (command.empty() || command.find_first_of("\r\n") != std::string_view::npos)
+    if (command.empty() || command.front() == ' ' || command.front() == '\t' ||
+        command.find_first_of("\r\n") != std::string_view::npos)
         return false;
     for (size_t at = command.find('%'); at != std::string_view::npos; at = command.find('%', at + 1)) {
         if (at == 0 || command[at - 1] != '\\')

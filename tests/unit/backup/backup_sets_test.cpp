@@ -129,6 +129,10 @@ TEST_F(BackupSets, ASetWrittenUnderANewNameReplacesItsSectionAndKeepsUnknownKeys
         auto *old = static_cast<KIVONETBKPCONF *>(sets[0]);
         old->name = const_cast<char *>("new");
         old->bkp_shares = old->name;
+        old->name = const_cast<char *>("other");
+        EXPECT_EQ(KIVONetBkpConfSetOne("old", old), -1);
+        EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
+        old->name = old->bkp_shares;
         EXPECT_EQ(KIVONetBkpConfSetOne("old", old), 0);
         KIVOBackupConfFreeAll(sets, 2, BACKUP_TYPE_NETBKP);
         EXPECT_EQ(read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP),

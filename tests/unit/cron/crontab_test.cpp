@@ -140,7 +140,7 @@ TEST_F(Crontab, SchedulesThatCannotBeWrittenAreRefused)
         schedule(0x7f, 1, 0, 1, 60, "/bin/a"),    schedule(0x7f, 1, 0, 1, -1, "/bin/a"),
         schedule(0x7f, 1, 0, 1, 0, ""),           schedule(0x7f, 1, 0, 1, 0, "/bin/a\n* * * * * root /bin/b"),
         schedule(0x7f, 1, 0, 1, 0, "/bin/a\r"),   schedule(0x7f, 1, 0, 1, 0, "/bin/date +%d"),
-        schedule(0x7f, 1, 0, 1, 0, std::string(1010, 'x').c_str()),
+        schedule(0x7f, 1, 0, 1, 0, std::string(1010, 'x').c_str()), schedule(0x7f, 1, 0, 1, 0, " /bin/a"),
     };
     sb().write(kCrontab, kHeader);
     in_sandbox([&] {
