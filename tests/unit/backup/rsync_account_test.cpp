@@ -162,7 +162,7 @@ TEST_F(RsyncAccount, TheDaemonLetsInExactlyTheAccountsTheLibraryKeeps)
 
 TEST_F(RsyncAccount, ChangesKeepOneLinePerAccountAndTheFilesPrivate)
 {
-    sb().write(kConf, "uid = root\nauth users = root\nsecrets file = /etc/rsyncd.secrets\n", 0644);
+    sb().write(kConf, "uid = root\nauth users = root\nsecrets file = /etc/rsyncd.secrets\n", 0600);
     sb().write(kSecrets, "xroot:other\nroot:old\nrsync:stale\n# comment\nrsync:staler\n", 0644);
     in_sandbox([] {
         char secret[64] = {};
@@ -179,7 +179,7 @@ TEST_F(RsyncAccount, ChangesKeepOneLinePerAccountAndTheFilesPrivate)
     EXPECT_EQ(sb().read(kConf), "uid = root\nauth users = root,rsync\nsecrets file = /etc/rsyncd.secrets\n");
     EXPECT_EQ(sb().read(kSecrets), "xroot:other\nroot:new\nrsync:fresh\n# comment\n");
     EXPECT_EQ(owner(kSecrets), (Owner{0, 25, 0640}));
-    EXPECT_EQ(sb().mode(kConf), 0644u);
+    EXPECT_EQ(sb().mode(kConf), 0600u);
     EXPECT_TRUE(logged_around("KIVONetBackupGetServerPasswd(", "):can not get rsync server password! ")) << all_messages();
 }
 
