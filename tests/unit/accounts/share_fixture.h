@@ -13,22 +13,12 @@
 #include <sdk/error.h>
 #include <sdk/share.h>
 
-#include "sandbox_fixture.h"
+#include "accounts_fixture.h"
 
 namespace share_test {
 
-// Each test starts with the appliance's configuration folder and nothing in it.
-class ShareTest : public storalis::test::SandboxFixture {
-public:
-    void SetUp() override
-    {
-        SandboxFixture::SetUp();
-        if (IsSkipped())
-            return;
-        sb().mkdir("/usr/kivo");
-        sb().mkdir("/usr/kivo/etc");
-    }
-};
+// Each test starts with a small appliance's account files and smb.conf.
+using ShareTest = accounts_test::AccountsTest;
 
 // A share record whose texts are the strings given.
 struct Share {
