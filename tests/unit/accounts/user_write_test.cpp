@@ -176,7 +176,6 @@ TEST_F(UserWrite, AStoredHashIsKeptAndAnyOtherTextIsANewPassword)
         KIVOUSER *alice = nullptr;
         ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
         NewUser changed{.name = "Alice", .password = "other", .uid = -1, .expire = alice->expire};
-        free(alice);
         ASSERT_EQ(set("ALICE", changed), 0);
         ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
         struct crypt_data data {};
