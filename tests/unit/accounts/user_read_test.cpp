@@ -317,10 +317,13 @@ TEST_F(UserRead, ADamagedOrPlantedStoreIsReplacedByAFreshBuild)
     sb().symlink("/tmp/elsewhere", "/tmp/.db.user.tmp.shadow.0959");
     in_sandbox([] {
         EXPECT_EQ(get("alice"), kAlice);
+        ASSERT_EQ(chown("/tmp/.db.user.smb.0959", 1026, 100), 0); // now another user's file
+        EXPECT_EQ(get("alice"), kAlice);
         for (const char *store : kStores) {
             struct stat st {};
             EXPECT_EQ(lstat(store, &st), 0) << store;
             EXPECT_TRUE(S_ISREG(st.st_mode)) << store;
+            EXPECT_EQ(st.st_uid, 0u) << store;
         }
     });
     EXPECT_EQ(sb().read("/tmp/elsewhere"), "keep");

@@ -242,6 +242,21 @@ TEST_F(UserWrite, TheAdminAndTheGuestCannotBeDeletedOrRenamed)
     });
 }
 
+TEST_F(UserWrite, MissingFilesAreMadeWithSafeModesAndNoAccountIsLost)
+{
+    for (const char *path : {kShadow, kSmbPasswd, kUserConf})
+        sb().remove(path);
+    in_sandbox([] { ASSERT_EQ(set(nullptr, kBob), 0) << std::hex << SLIBErrorGet(); });
+    EXPECT_EQ(sb().mode(kShadow), 0600u);
+    EXPECT_EQ(sb().mode(kSmbPasswd), 0600u);
+    EXPECT_EQ(sb().mode(kUserConf), 0644u);
+    // users without a shadow line keep their passwd line
+    EXPECT_EQ(sb().read(kPasswd), files.passwd + "bob:x:1027:100:Ops;, night shift ü:/var/services/homes/bob:/bin/sh\n");
+    EXPECT_TRUE(sb().read(kShadow).starts_with("bob:$1$")) << sb().read(kShadow);
+    EXPECT_EQ(smb_line(sb().read(kSmbPasswd), "bob"),
+              std::string("bob:1027:") + kSecretLm + ":" + kSecretNt + ":[U          ]");
+}
+
 TEST_F(UserWrite, DeletingAUserKeepsAnotherOfTheSameUid)
 {
     files.passwd += "Twin:x:1026:100::/var/services/homes/Twin:/bin/sh\n";
