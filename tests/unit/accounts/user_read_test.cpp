@@ -314,8 +314,11 @@ TEST_F(UserRead, ADamagedOrPlantedStoreIsReplacedByAFreshBuild)
     sb().write("/tmp/.db.user.misc.0959", std::string(16384, 'x'));
     sb().write("/tmp/elsewhere", "keep");
     sb().symlink("/tmp/elsewhere", "/tmp/.db.user.name.0959");
-    sb().symlink("/tmp/elsewhere", "/tmp/.db.user.tmp.shadow.0959");
+    // where this process (pid 2 in the sandbox) builds, and what a builder that died left
+    sb().symlink("/tmp/elsewhere", "/tmp/.db.user.tmp.2.shadow.0959");
+    sb().write("/tmp/.db.user.tmp.999.name.0959", "left");
     in_sandbox([] {
+        ASSERT_EQ(getpid(), 2);
         EXPECT_EQ(get("alice"), kAlice);
         ASSERT_EQ(chown("/tmp/.db.user.smb.0959", 1026, 100), 0); // now another user's file
         EXPECT_EQ(get("alice"), kAlice);
@@ -327,6 +330,8 @@ TEST_F(UserRead, ADamagedOrPlantedStoreIsReplacedByAFreshBuild)
         }
     });
     EXPECT_EQ(sb().read("/tmp/elsewhere"), "keep");
+    EXPECT_FALSE(sb().exists("/tmp/.db.user.tmp.2.shadow.0959"));
+    EXPECT_FALSE(sb().exists("/tmp/.db.user.tmp.999.name.0959"));
 }
 
 } // namespace
