@@ -212,7 +212,8 @@ extern "C" int KIVOUserDBBuild(KIVOUSERDB *db)
             return -1;
         }
         build_domain_if_member(*db);
-        if (build_lines(db->pPWDShadow, KIVO_SHADOW_PATH) != 0 || build_lines(db->pPWDKivoser, KIVO_USER_CONF_PATH) != 0 ||
+        if (build_lines(db->pPWDShadow, KIVO_SHADOW_PATH) != 0 ||
+            build_lines(db->pPWDKivoser, KIVO_USER_CONF_PATH) != 0 ||
             build_lines(db->pPWDSMB, KIVO_SMBPASSWD_PATH) != 0) {
             SLIB_LOG_AT(LOG_ERR, "UserDBGetLineBuild() failed!");
             return -1;
