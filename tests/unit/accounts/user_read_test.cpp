@@ -146,7 +146,17 @@ TEST_F(UserRead, DomainUsersComeFromTheDomainListOfAMember)
         EXPECT_EQ(get("corp\\CAROL"), carol);
         EXPECT_EQ(get("admin").privilege, KIVO_PRIVILEGE_ADMIN);
         EXPECT_EQ(get("admin").uid, 1024);
+        KIVOUSER domain{};
+        domain.szName = const_cast<char *>("CORP\\zoe");
+        EXPECT_EQ(KIVOUserSet(nullptr, &domain), -1); // domain users are not stored
+        KIVOUSER *alice = nullptr;
+        ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
+        EXPECT_EQ(KIVOUserSet("alice", alice), 0);
+        free(alice);
     });
+    // the written files hold local users only
+    EXPECT_EQ(sb().read(kPasswd).find("CORP"), std::string::npos);
+    EXPECT_EQ(sb().read(kShadow).find("CORP"), std::string::npos);
 }
 
 TEST_F(UserRead, CorruptLinesGiveNoRecord)

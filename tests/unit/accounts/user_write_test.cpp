@@ -240,6 +240,15 @@ TEST_F(UserWrite, TheAdminAndTheGuestCannotBeDeletedOrRenamed)
         EXPECT_STREQ(user->szDescription, "The boss");
         free(user);
     });
+    // without guest support the guest is an ordinary account
+    files.info_defaults = "guestsupport=\"no\"\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        KIVOUSERDB *db = KIVOUserDBOpen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(KIVOUserDBDelete(db, "GUEST"), 0);
+        KIVOUserDBClose(db);
+    });
 }
 
 TEST_F(UserWrite, MissingFilesAreMadeWithSafeModesAndNoAccountIsLost)
