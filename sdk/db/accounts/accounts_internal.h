@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sdk/db.h>
 #include <sdk/internal/toolkit.h>
@@ -35,5 +37,16 @@ SLIB_HIDDEN int store_rename_failed(int err);
 SLIB_HIDDEN bool is_domain_member();
 // Records a failed load of the domain's users or groups in the system event log.
 SLIB_HIDDEN void report_domain_build_failure();
+
+} // namespace slib::accounts
+
+namespace slib::accounts {
+
+// Readers rebuild under a shared lock, so each process builds its stores under a temporary base
+// of its own: tmp_base + "." + its process id.
+SLIB_HIDDEN std::string private_tmp_base(const char *tmp_base);
+// Unlinks the stores (tmp_base "." pid suffix, for the suffixes given) that rebuilding processes
+// which no longer run left behind.
+SLIB_HIDDEN void remove_abandoned_stores(const char *tmp_base, const std::vector<std::string_view> &suffixes);
 
 } // namespace slib::accounts
