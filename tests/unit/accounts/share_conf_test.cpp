@@ -15,7 +15,7 @@ using namespace share_test;
 constexpr const char *kStore = "/tmp/share.test";
 
 const std::string kInput = "# before any section\n"
-                           "[global]\n"
+                           "[Global]\n"
                            "\tworkgroup = WORKGROUP\n"
                            "\tsecurity = user\n"
                            "[public]\n"
@@ -63,7 +63,7 @@ const std::string kInput = "# before any section\n"
 
 std::string expected_output()
 {
-    return "[global]\nworkgroup = WORKGROUP\nsecurity = user\n"
+    return "[Global]\nworkgroup = WORKGROUP\nsecurity = user\n"
            "[printers]\nload printers = no\n" +
            section("deny", "nobody,@users,nobody", "nobody,@users,nobody", "", "/volume1/deny", "no", "yes",
                    "nobody,nobody", "nobody,@users,nobody", "no") +
