@@ -61,6 +61,8 @@ SLIB_HIDDEN int current_gid_set(KIVOBDB *id_store, int gid);
 // The highest gid of the id store; 0 when it holds none. code is the error of a failed cursor.
 SLIB_HIDDEN int largest_gid(KIVOBDB *id_store, int &gid, int code);
 
+// Removes the id entry of one group; others with the same gid keep theirs.
+SLIB_HIDDEN int drop_id_entry(KIVOBDB *id_store, int gid, const std::string &name_key);
 // Unlinks the three store files of a prefix (missing ones are fine).
 SLIB_HIDDEN void remove_store_files(const std::string &prefix);
 struct ShareDbCloser {
