@@ -1,4 +1,6 @@
 // The group database over its text files: look-ups, changes and the files they write.
+#include <unistd.h>
+
 #include "group_fixture.h"
 
 namespace {
@@ -18,6 +20,8 @@ TEST_F(GroupTest, GetIgnoresCaseAndKeepsTheStoredSpelling)
 
 TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
 {
+    sb().chmod(kGroupDesc, 0640);
+    ASSERT_EQ(chown(sb().host_path(kGroupDesc).c_str(), 0, 42), 0);
     in_sandbox([] {
         Group team{"team", -1, {"bob", "ghost", "nobody", "alice", "bob"}};
         KIVOGROUP *record = team.record();
@@ -33,6 +37,13 @@ TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
                                  "sales:x:65541:\n"
                                  "team:x:65542:bob,Alice\n");
     EXPECT_EQ(sb().read(kGroupDesc), kDescText);
+    struct stat st {};
+    ASSERT_EQ(stat(sb().host_path(kGroupDesc).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_gid, 42u);
+    EXPECT_EQ(sb().mode(kGroup), 0644u);
+    EXPECT_FALSE(sb().exists("/etc/group_tmp"));
+    EXPECT_FALSE(sb().exists("/etc/group_desc.tmp"));
 }
 
 TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
