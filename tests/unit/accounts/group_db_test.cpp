@@ -34,7 +34,7 @@ TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
                                  "smmsp:x:25:Alice\n"
                                  "users:x:100:admin,guest,Alice\n"
                                  "staff:x:65536:Alice,bob\n"
-                                 "sales:x:65541:\n"
+                                 "sales:!:65541:\n"
                                  "team:x:65542:bob,Alice\n");
     EXPECT_EQ(sb().read(kGroupDesc), kDescText);
     struct stat st {};
@@ -76,7 +76,7 @@ TEST_F(GroupTest, RenameMovesTheDescriptionAndTheReferencesOfShares)
                                  "smmsp:x:25:Alice\n"
                                  "users:x:100:admin,guest,Alice\n"
                                  "team:x:65536:bob\n"
-                                 "sales:x:65541:\n");
+                                 "sales:!:65541:\n");
     EXPECT_EQ(sb().read(kGroupDesc), "team:The staff\nsales:Sales: north\n");
     const std::string smb = sb().read(kSmbConf);
     EXPECT_EQ(smb.find("@staff"), std::string::npos) << smb;
@@ -130,7 +130,7 @@ TEST_F(GroupTest, SystemGroupMembersChangeInPlace)
                                  "smmsp:x:25:bob,Alice\n"
                                  "users:x:100:admin,guest,Alice\n"
                                  "staff:x:65536:Alice,bob\n"
-                                 "sales:x:65541:\n");
+                                 "sales:!:65541:\n");
 }
 
 TEST_F(GroupTest, DomainGroupsAreFoundWhenTheApplianceIsAMember)
