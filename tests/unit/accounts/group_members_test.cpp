@@ -72,6 +72,18 @@ TEST_F(GroupTest, SmmspMembersAreAddedRenamedAndRemoved)
     EXPECT_NE(sb().read(kGroup).find("\nsmmsp:x:25:admin\n"), std::string::npos);
 }
 
+TEST_F(GroupTest, MissingSmmspIsMadeOnlyWhenAMemberIsAdded)
+{
+    sb().write(kGroup, "staff:x:65536:\n");
+    in_sandbox([] {
+        EXPECT_EQ(KIVOSmmspGroupSet("Alice", "alicia", KIVO_SMMSP_RENAME), 0);
+        EXPECT_EQ(KIVOSmmspGroupSet("Alice", nullptr, KIVO_SMMSP_REMOVE), 0);
+        EXPECT_EQ(got("smmsp"), "error 0x1800");
+        EXPECT_EQ(KIVOSmmspGroupSet(nullptr, "bob", KIVO_SMMSP_ADD), 0);
+        EXPECT_EQ(got("smmsp"), "smmsp:25:bob");
+    });
+}
+
 TEST_F(GroupTest, CursorSkipsSystemGroupsButUsersUnlessAskedFor)
 {
     in_sandbox([] {
