@@ -57,6 +57,23 @@ TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65537$\nstaff:x:65536:\nteam:x:65537:\n");
 }
 
+TEST_F(GroupTest, EveryGidTakenIsReportedAndOneFreedIsFound)
+{
+    in_sandbox([] {
+        KIVOGROUPDB *db = KIVOGroupDBOpen();
+        ASSERT_NE(db, nullptr);
+        for (int gid = KIVO_GID_FIRST; gid <= KIVO_GID_LAST; ++gid) {
+            const std::string key = "0" + std::to_string(gid); // "%06d"
+            ASSERT_EQ(KIVOBDbSet(db->pGRPGID, key.c_str(), 7, "X", 2), 0);
+        }
+        EXPECT_EQ(KIVOGroupGetFreeGid(db), -1);
+        EXPECT_EQ(SLIBErrorGet(), ERR_NO_FREE_GID);
+        ASSERT_EQ(KIVOBDbDelete(db->pGRPGID, "070000", 7), 0);
+        EXPECT_EQ(KIVOGroupGetFreeGid(db), 70000);
+        KIVOGroupDBClose(db);
+    });
+}
+
 TEST_F(GroupTest, RenameMovesTheDescriptionAndTheReferencesOfShares)
 {
     sb().write(kSmbConf, "[global]\n\tworkgroup=\"WORKGROUP\"\n\tsecurity=\"user\"\n"
