@@ -1,0 +1,124 @@
+#include <pwd.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sdk/eventlog.h>
+#include <sdk/internal/toolkit.h>
+#include <sdk/user.h>
+
+#include "run/run.h"
+
+namespace {
+
+constexpr int kNameSize = 64;
+constexpr int kLastSuffix = 127;
+constexpr int kUsersGid = 100;
+constexpr int kSystemEvents = 2;
+constexpr int kSeverityInfo = 1;
+constexpr unsigned int kEventUserRenamed = 0x11800e02;
+
+using UserRecord = slib::Malloced<KIVOUSER>;
+
+// Known to the C library, or to the user database, whose names ignore case.
+bool KnownUser(const char *name)
+{
+    if (getpwnam(name) != nullptr) {
+        return true;
+    }
+    KIVOUSER *user = nullptr;
+    const bool known = KIVOUserGet(name, &user) == 0;
+    free(user);
+    return known;
+}
+
+// The first name+N that no user has yet, or "" when all are taken.
+std::string FreeName(const char *name)
+{
+    for (int i = 1; i <= kLastSuffix; ++i) {
+        char candidate[kNameSize];
+        if (snprintf(candidate, sizeof(candidate), "%s%d", name, i) >= kNameSize) {
+            return "";
+        }
+        if (!KnownUser(candidate)) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+// A new local user of that name with the old account's description and expiry; its uid is
+// handed out by the database.
+int CreateCopy(const KIVOUSER &old, const std::string &name)
+{
+    char empty[] = "";
+    KIVOUSER from {};
+    from.szName = const_cast<char *>(name.c_str());
+    from.szPassword = empty;
+    from.uid = -1;
+    from.gid = kUsersGid;
+    from.szDescription = old.szDescription;
+    from.szHome = empty;
+    from.szShell = empty;
+    from.expire = old.expire;
+    from.szMail = empty;
+    KIVOUSER *copy = nullptr;
+    if (KIVOUserAlloc(&copy, &from) != 0) {
+        return -1;
+    }
+    const UserRecord owned(copy);
+    return KIVOUserSet(nullptr, copy);
+}
+
+int Rename(const char *name)
+{
+    const struct passwd *entry = getpwnam(name);
+    if (entry == nullptr || entry->pw_uid <= static_cast<uid_t>(KIVO_UID_ADMIN)) {
+        return 0;
+    }
+    const std::string newName = FreeName(name);
+    if (newName.empty()) {
+        return -1;
+    }
+    KIVOUSER *found = nullptr;
+    if (KIVOUserGet(name, &found) != 0) {
+        free(found);
+        SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserGet() user [%s].", UPDT_SOURCE, __LINE__, name);
+        return -1;
+    }
+    const UserRecord old(found);
+    char lm[KIVO_SMB_HASH_TEXT_SIZE] = "";
+    char nt[KIVO_SMB_HASH_TEXT_SIZE] = "";
+    if (KIVOUserGetSmbPasswd(name, lm, sizeof(lm), nt, sizeof(nt)) != 0) {
+        SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserGetSmbPasswd() user [%s].", UPDT_SOURCE, __LINE__, name);
+        return -1;
+    }
+    // Without the new account there is nobody to give the password to: setting it by name
+    // could reach another user's account.
+    if (CreateCopy(*old, newName) != 0) {
+        SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserSet() user [%s].", UPDT_SOURCE, __LINE__, newName.c_str());
+        return -1;
+    }
+    KIVOLogSet(kSystemEvents, kSeverityInfo, kEventUserRenamed, name, newName.c_str(), "", "");
+    KIVOUSER target {};
+    target.szName = const_cast<char *>(newName.c_str());
+    KIVOUSER *users[] = {&target};
+    const char *hashes[] = {old->szPassword};
+    const char *lms[] = {lm};
+    const char *nts[] = {nt};
+    if (KIVOUserSetPasswd(users, hashes, lms, nts, 1) != 0) {
+        SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserSetPasswd() user [%s].", UPDT_SOURCE, __LINE__, newName.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int RenameReservedUser(const char *name)
+{
+    if (name == nullptr) {
+        return -1;
+    }
+    return SLIB_NO_THROW(-1, [name] { return Rename(name); });
+}
