@@ -121,7 +121,7 @@ int Create()
         return -1;
     }
     slib::Rewrite conf;
-    if (!Begin(conf) || !WriteUsers(conf)) {
+    if (UPDTEnsureUserConf() != 0 || !Begin(conf) || !WriteUsers(conf)) {
         return -1;
     }
     edit.changed();

@@ -97,6 +97,9 @@ int CreateUserConf(void);
 int CreatePostvaneUsers(void);
 /* The administrator joins the mail submission group smmsp. 0 or -1. */
 int CheckAndUpdateSmmspGroup(void);
+/* The user database is built from /etc/kivouser.conf too, which releases before it lack: an
+ * empty one (mode 0644) stands in until CreateUserConf writes it. 0 or -1 (logged). */
+int UPDTEnsureUserConf(void);
 
 #ifdef __cplusplus
 }

@@ -76,6 +76,9 @@ int Rename(const char *name)
     if (entry == nullptr || entry->pw_uid <= static_cast<uid_t>(KIVO_UID_ADMIN)) {
         return 0;
     }
+    if (UPDTEnsureUserConf() != 0) {
+        return -1;
+    }
     const std::string newName = FreeName(name);
     if (newName.empty()) {
         return -1;

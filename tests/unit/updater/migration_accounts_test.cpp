@@ -1,5 +1,5 @@
-// The account migrations that work on the account files alone: the administrator in smmsp,
-// the mail services' accounts and the homes in /etc/passwd.
+// The account migrations: the administrator in smmsp, the mail services' accounts, the homes in
+// /etc/passwd and /etc/kivouser.conf from the user database.
 #include <filesystem>
 #include <string>
 
@@ -142,6 +142,77 @@ TEST_F(UserHomeTest, MissingPasswdIsNotCreated)
     EXPECT_FALSE(sb().exists(kPasswd));
     EXPECT_TRUE(logged_around("updater:", " mkstemp passwd tmpfile failed. errno:2, message:No such file or directory"))
         << all_messages();
+}
+
+constexpr const char *kUserConf = "/etc/kivouser.conf";
+constexpr const char *kInfo = "/etc/kivoinfo.conf";
+
+// A small appliance's account files, without /etc/kivouser.conf (older releases had none).
+class UserConfTest : public AccountFilesTest {
+protected:
+    void SetUp() override
+    {
+        AccountFilesTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        sb().write(kPasswd, "root:x:0:0:root:/root:/bin/sh\n"
+                            "admin:x:1024:100::/var/services/homes/admin:/bin/sh\n"
+                            "guest:x:1025:100::/nonexist:/bin/sh\n"
+                            "carol:x:1027:100::/var/services/homes/carol:/bin/sh\n"
+                            "Alice:x:1026:100::/var/services/homes/Alice:/bin/sh\n");
+        sb().write(kShadow, "root:*:10933:0:99999:7:::\nadmin:*:10933:0:99999:7:::\nguest:*:10933:0:99999:7:::\n"
+                            "carol:*:10933:0:99999:7:::\nAlice:*:10933:0:99999:7:::\n", 0600);
+        sb().write("/usr/kivo/etc/private/smbpasswd", "", 0600);
+        sb().remove(kUserConf);
+        sb().write("/etc/mail", "Alice=\"alice@example.com\"\nadmin=\"root@example.com\"\n");
+    }
+};
+
+struct PrivilegeCase {
+    const char *name;
+    std::string info;
+    int privilege;
+};
+
+class UserConfPrivilege : public UserConfTest, public ::testing::WithParamInterface<PrivilegeCase> {};
+
+TEST_P(UserConfPrivilege, OneLinePerUserAboveTheGuest)
+{
+    sb().write(kInfo, GetParam().info);
+    EXPECT_EQ(Run(CreateUserConf), 0) << all_messages();
+    const std::string privilege = std::to_string(GetParam().privilege);
+    EXPECT_EQ(sb().read(kUserConf), "Alice:" + privilege + ":alice@example.com\ncarol:" + privilege + ":\n");
+    EXPECT_EQ(sb().mode(kUserConf), 0644u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, UserConfPrivilege,
+                         ::testing::Values(PrivilegeCase{"enabled", "download_enabled=\"yes\"\n", 11},
+                                           PrivilegeCase{"capitals", "download_enabled=\"YES\"\n", 3},
+                                           PrivilegeCase{"missing", "runsamba=\"no\"\n", 3},
+                                           PrivilegeCase{"too_long", "download_enabled=\"yes!\"\n", 3}),
+                         [](const ::testing::TestParamInfo<PrivilegeCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// The user database's own lines (its last uid handed out) stay; the mode becomes 0644.
+TEST_F(UserConfTest, RewriteKeepsTheDatabaseLines)
+{
+    sb().write(kUserConf, "#$_@UID__INDEX@_$1030$\n# record user misc\nAlice:3:old@example.com\ngone:3:\n", 0600);
+    EXPECT_EQ(Run(CreateUserConf), 0) << all_messages();
+    EXPECT_EQ(sb().read(kUserConf), "#$_@UID__INDEX@_$1030$\n# record user misc\nAlice:3:alice@example.com\ncarol:3:\n");
+    EXPECT_EQ(sb().mode(kUserConf), 0644u);
+}
+
+// Written beside the old file and renamed over it: a failure leaves the old file whole.
+TEST_F(UserConfTest, FailureLeavesTheOldFile)
+{
+    sb().write(kPasswd, "root:x:0:0:root:/root:/bin/sh\nbroken:x:abc:100::/:/bin/sh\n");
+    sb().write(kUserConf, "Alice:3:old@example.com\n", 0600);
+    EXPECT_EQ(Run(CreateUserConf), -1);
+    EXPECT_TRUE(logged_containing(" KIVOLocalUserInfoEnum failed. kivoerr=[0x")) << all_messages();
+    EXPECT_EQ(sb().read(kUserConf), "Alice:3:old@example.com\n");
+    EXPECT_EQ(sb().mode(kUserConf), 0600u);
 }
 
 }  // namespace
