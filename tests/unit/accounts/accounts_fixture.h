@@ -56,6 +56,7 @@ struct AccountFiles {
                             "Alice:1026:552902031BEDE9EFAAD3B435B51404EE:878D8014606CDA29677A44EFA1353FC7:"
                             "[U          ]:LCT-5F000000:\n";
     std::string group = "root:x:0:\n"
+                        "daemon:x:1:\n"
                         "users:x:100:admin,guest,Alice\n"
                         "administrators:x:101:admin\n";
     std::string group_desc = "users:All users\n";

@@ -33,13 +33,13 @@ TEST_F(GroupTest, BuildReadsGidZeroAndStopsAtAGidThatIsNoNumber)
 
 TEST_F(GroupTest, FileEditedBehindTheLibrarysBackIsReadAgain)
 {
-    in_sandbox([] { EXPECT_EQ(got("staff"), "staff:65536:alice,bob"); });
-    sb().write(kGroup, "staff:x:65536:bob\nwheel:x:65550:alice\n");
+    in_sandbox([] { EXPECT_EQ(got("staff"), "staff:65536:Alice,bob"); });
+    sb().write(kGroup, "staff:x:65536:bob\nwheel:x:65550:Alice\n");
     struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, sb().host_path(kGroup).c_str(), times, 0), 0);
     in_sandbox([] {
         EXPECT_EQ(got("staff"), "staff:65536:bob");
-        EXPECT_EQ(got("wheel"), "wheel:65550:alice");
+        EXPECT_EQ(got("wheel"), "wheel:65550:Alice");
         EXPECT_EQ(got("sales"), "error 0x1800");
     });
 }
@@ -57,10 +57,10 @@ TEST_F(GroupTest, DamagedOrPlantedStoresAreReplaced)
         [](storalis::test::Sandbox &s) { ASSERT_EQ(chown(s.host_path(kIdStore).c_str(), 1234, 1234), 0); },
     };
     for (size_t i = 0; i < damages.size(); ++i) {
-        in_sandbox([] { EXPECT_EQ(got("staff"), "staff:65536:alice,bob"); });
+        in_sandbox([] { EXPECT_EQ(got("staff"), "staff:65536:Alice,bob"); });
         damages[i](sb());
         in_sandbox([] {
-            EXPECT_EQ(got("staff"), "staff:65536:alice,bob");
+            EXPECT_EQ(got("staff"), "staff:65536:Alice,bob");
             EXPECT_EQ(got("sales"), "sales:65541:");
         });
         struct stat st {};
@@ -74,17 +74,17 @@ TEST_F(GroupTest, DamagedOrPlantedStoresAreReplaced)
 
 TEST_F(GroupTest, WithoutDescriptionFileNoStoresAreBuiltButExistingOnesServe)
 {
-    sb().remove(kDesc);
+    sb().remove(kGroupDesc);
     in_sandbox([] { EXPECT_EQ(got("staff"), "error 0x0900"); });
-    sb().write(kDesc, kDescText);
-    in_sandbox([] { EXPECT_EQ(got("staff"), "staff:65536:alice,bob"); });
-    sb().remove(kDesc);
+    sb().write(kGroupDesc, kDescText);
+    in_sandbox([] { EXPECT_EQ(got("staff"), "staff:65536:Alice,bob"); });
+    sb().remove(kGroupDesc);
     in_sandbox([] {
-        EXPECT_EQ(got("staff"), "staff:65536:alice,bob");
+        EXPECT_EQ(got("staff"), "staff:65536:Alice,bob");
         Group team{"team", -1, {}};
         ASSERT_EQ(KIVOGroupSet(nullptr, team.record()), 0);
     });
-    EXPECT_EQ(sb().read(kDesc), kDescText);
+    EXPECT_EQ(sb().read(kGroupDesc), kDescText);
 }
 
 // /etc becomes a small tmpfs holding the files the databases read, then fills up.
@@ -112,7 +112,7 @@ void fill_etc()
 TEST_F(GroupTest, FullDiskLeavesBothFilesWholeAndTheChangeUndone)
 {
     in_sandbox([] {
-        EXPECT_EQ(got("staff"), "staff:65536:alice,bob");
+        EXPECT_EQ(got("staff"), "staff:65536:Alice,bob");
         fill_etc();
         Group team{"team", -1, {"alice"}};
         EXPECT_EQ(KIVOGroupSet(nullptr, team.record()), -1);
@@ -142,7 +142,7 @@ TEST_F(GroupTest, WrittenFilesPassGrpckAndGetent)
     EXPECT_EQ(grpck.status, 0) << grpck;
     const auto getent = sb().run({"/usr/bin/getent", "group", "team"});
     EXPECT_EQ(getent.status, 0) << getent;
-    EXPECT_EQ(getent.out, "team:x:65542:alice,bob\n");
+    EXPECT_EQ(getent.out, "team:x:65542:Alice,bob\n");
 }
 
 } // namespace

@@ -8,8 +8,8 @@ using namespace group_test;
 TEST_F(GroupTest, GetIgnoresCaseAndKeepsTheStoredSpelling)
 {
     in_sandbox([] {
-        EXPECT_EQ(got("STAFF"), "staff:65536:alice,bob");
-        EXPECT_EQ(got("Staff"), "staff:65536:alice,bob");
+        EXPECT_EQ(got("STAFF"), "staff:65536:Alice,bob");
+        EXPECT_EQ(got("Staff"), "staff:65536:Alice,bob");
         EXPECT_EQ(got("root"), "root:0:");
         EXPECT_EQ(got("nosuch"), "error 0x1800");
     });
@@ -23,16 +23,16 @@ TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
         KIVOGROUP *record = team.record();
         ASSERT_EQ(KIVOGroupSet(nullptr, record), 0);
         EXPECT_EQ(record->gid, 65542);
-        EXPECT_EQ(got("team"), "team:65542:bob,alice");
+        EXPECT_EQ(got("team"), "team:65542:bob,Alice");
     });
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65542$\n"
                                  "root:x:0:\n"
-                                 "smmsp:x:25:alice\n"
-                                 "users:x:100:\n"
-                                 "staff:x:65536:alice,bob\n"
+                                 "smmsp:x:25:Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "staff:x:65536:Alice,bob\n"
                                  "sales:x:65541:\n"
-                                 "team:x:65542:bob,alice\n");
-    EXPECT_EQ(sb().read(kDesc), kDescText);
+                                 "team:x:65542:bob,Alice\n");
+    EXPECT_EQ(sb().read(kGroupDesc), kDescText);
 }
 
 TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
@@ -46,9 +46,14 @@ TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65537$\nstaff:x:65536:\nteam:x:65537:\n");
 }
 
-TEST_F(GroupTest, RenameMovesTheDescriptionAndKeepsTheGid)
+TEST_F(GroupTest, RenameMovesTheDescriptionAndTheReferencesOfShares)
 {
-    sb().write(kSmbConf, "[global]\n");
+    sb().write(kSmbConf, "[global]\n\tworkgroup=\"WORKGROUP\"\n\tsecurity=\"user\"\n"
+                         "[docs]\n\tpath=/volume1/docs\n\tguest ok=no\n\twriteable=no\n"
+                         "\tinvalid users=nobody,@staff,nobody\n"
+                         "\tread list=nobody,Alice,@staff,nobody\n"
+                         "[pub]\n\tpath=/volume1/pub\n\tguest ok=no\n\twriteable=no\n"
+                         "\twrite list=nobody,bob,@staff,nobody\n");
     in_sandbox([] {
         Group team{"team", 65536, {"bob"}};
         EXPECT_EQ(KIVOGroupSet("STAFF", team.record()), 0);
@@ -57,11 +62,16 @@ TEST_F(GroupTest, RenameMovesTheDescriptionAndKeepsTheGid)
     });
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
                                  "root:x:0:\n"
-                                 "smmsp:x:25:alice\n"
-                                 "users:x:100:\n"
+                                 "smmsp:x:25:Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
                                  "team:x:65536:bob\n"
                                  "sales:x:65541:\n");
-    EXPECT_EQ(sb().read(kDesc), "team:The staff\nsales:Sales: north\n");
+    EXPECT_EQ(sb().read(kGroupDesc), "team:The staff\nsales:Sales: north\n");
+    const std::string smb = sb().read(kSmbConf);
+    EXPECT_EQ(smb.find("@staff"), std::string::npos) << smb;
+    for (const char *line : {"\tinvalid users=nobody,@team,nobody\n", "\tread list=nobody,Alice,@team,nobody\n",
+                             "\twrite list=nobody,bob,@team,nobody\n"})
+        EXPECT_NE(smb.find(line), std::string::npos) << line << smb;
 }
 
 struct Refusal {
@@ -79,22 +89,22 @@ TEST_F(GroupTest, RefusedChangesLeaveTheFilesAlone)
             {"nosuch", {"nosuch", 65600, {}}, ERR_GROUP_MISSING},
             {nullptr, {"abcdefghijklmnop", 65600, {}}, ERR_GROUP_MALFORMED},
             {nullptr, {"bad!", 65600, {}}, ERR_GROUP_MALFORMED},
-            {nullptr, {"team", 65600, {"alice:0"}}, ERR_GROUP_MALFORMED},
-            {nullptr, {"team", 65600, {"alice,root"}}, ERR_GROUP_MALFORMED},
-            {nullptr, {"team", 65600, {"alice\nevil:x:0:"}}, ERR_GROUP_MALFORMED},
-            {nullptr, {"team", 65600, {"alice\r"}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice:0"}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice,root"}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice\nevil:x:0:"}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice\r"}}, ERR_GROUP_MALFORMED},
             {"root", {"wheel", 0, {}}, ERR_GROUP_DELETE},
-            {"users", {"users", 100, {"alice"}}, ERR_GROUP_DELETE},
+            {"users", {"users", 100, {"Alice"}}, ERR_GROUP_DELETE},
         };
         for (Refusal &c : cases) {
             EXPECT_EQ(KIVOGroupSet(c.old_name, c.group.record()), -1) << c.group.name;
             EXPECT_EQ(SLIBErrorGet(), c.code) << c.group.name;
         }
-        EXPECT_EQ(got("staff"), "staff:65536:alice,bob");
+        EXPECT_EQ(got("staff"), "staff:65536:Alice,bob");
         EXPECT_EQ(got("root"), "root:0:");
     });
     EXPECT_EQ(sb().read(kGroup), kGroupText);
-    EXPECT_EQ(sb().read(kDesc), kDescText);
+    EXPECT_EQ(sb().read(kGroupDesc), kDescText);
 }
 
 TEST_F(GroupTest, SystemGroupMembersChangeInPlace)
@@ -102,24 +112,23 @@ TEST_F(GroupTest, SystemGroupMembersChangeInPlace)
     in_sandbox([] {
         Group smmsp{"smmsp", 25, {"bob", "alice"}};
         ASSERT_EQ(KIVOGroupSet("smmsp", smmsp.record()), 0);
-        EXPECT_EQ(got("smmsp"), "smmsp:25:bob,alice");
+        EXPECT_EQ(got("smmsp"), "smmsp:25:bob,Alice");
     });
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
                                  "root:x:0:\n"
-                                 "smmsp:x:25:bob,alice\n"
-                                 "users:x:100:\n"
-                                 "staff:x:65536:alice,bob\n"
+                                 "smmsp:x:25:bob,Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "staff:x:65536:Alice,bob\n"
                                  "sales:x:65541:\n");
 }
 
 TEST_F(GroupTest, DomainGroupsAreFoundWhenTheApplianceIsAMember)
 {
-    sb().write("/etc/kivoinfo.conf", "runsamba=\"yes\"\n");
-    sb().write(kSmbConf, "[global]\n\tsecurity = domain\n\tworkgroup = DOM\n");
-    sb().write("/usr/kivo/etc/private/domain_group", "DOM\\Staff:1\nDOM\\domain users:2\n");
+    sb().write(kSmbConf, accounts_test::domain_member_smb_conf());
+    sb().write(KIVO_DOMAIN_GROUP_PATH, "CORP\\Staff:1\nCORP\\domain users:2\n");
     in_sandbox([] {
-        EXPECT_EQ(got("dom\\staff"), "DOM\\Staff:-1:");
-        Group domain{"DOM\\Other", 70000, {}};
+        EXPECT_EQ(got("corp\\staff"), "CORP\\Staff:-1:");
+        Group domain{"CORP\\Other", 70000, {}};
         EXPECT_EQ(KIVOGroupSet(nullptr, domain.record()), -1);
     });
     EXPECT_EQ(sb().read(kGroup), kGroupText);

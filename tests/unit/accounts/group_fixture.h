@@ -13,22 +13,22 @@
 #include <sdk/group.h>
 #include <sdk/strlist.h>
 
-#include "sandbox_fixture.h"
+#include "accounts_fixture.h"
 
 namespace group_test {
 
-inline constexpr const char *kGroup = "/etc/group";
-inline constexpr const char *kDesc = "/etc/group_desc";
+using accounts_test::kGroup;
+using accounts_test::kGroupDesc;
+using accounts_test::kSmbConf;
 inline constexpr const char *kNameStore = "/tmp/.db.group.name.0959";
 inline constexpr const char *kIdStore = "/tmp/.db.group.id.0959";
 inline constexpr const char *kDescStore = "/tmp/.db.group.desc.0959";
-inline constexpr const char *kSmbConf = "/usr/kivo/etc/smb.conf";
 
 inline const std::string kGroupText = "#$_@GID__INDEX@_$65540$\n"
                                       "root:x:0:\n"
-                                      "smmsp:x:25:alice\n"
-                                      "users:x:100:\n"
-                                      "staff:x:65536:alice,bob\n"
+                                      "smmsp:x:25:Alice\n"
+                                      "users:x:100:admin,guest,Alice\n"
+                                      "staff:x:65536:Alice,bob\n"
                                       "sales:x:65541:\n";
 inline const std::string kDescText = "staff:The staff\n"
                                      "sales:Sales: north\n";
@@ -72,31 +72,15 @@ inline std::string got(const char *name)
     return line;
 }
 
-class GroupTest : public storalis::test::SandboxFixture {
+// The accounts fixture's users and bob, and groups with descriptions.
+class GroupTest : public accounts_test::AccountsTest {
 public:
-    void SetUp() override
+    GroupTest()
     {
-        SandboxFixture::SetUp();
-        if (IsSkipped())
-            return;
-        sb().write("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n"
-                                  "smmsp:x:25:25::/var/spool:/bin/false\n"
-                                  "admin:x:1024:100::/var/services/homes/admin:/bin/sh\n"
-                                  "alice:x:1026:100::/var/services/homes/alice:/bin/sh\n"
-                                  "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n");
-        sb().write("/etc/shadow", "root:*:19000:0:99999:7:::\n"
-                                  "smmsp:*:19000:0:99999:7:::\n"
-                                  "admin:*:19000:0:99999:7:::\n"
-                                  "alice:*:19000:0:99999:7:::\n"
-                                  "bob:*:19000:0:99999:7:::\n",
-                   0600);
-        sb().write("/etc/kivouser.conf", "#$_@UID__INDEX@_$1027$\n"
-                                         "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
-                                         "admin:31:\nalice:0:\nbob:0:\n");
-        sb().write("/usr/kivo/etc/private/smbpasswd", "", 0600);
-        sb().write("/etc/kivoinfo.conf", "runsamba=\"no\"\n");
-        sb().write(kGroup, kGroupText);
-        sb().write(kDesc, kDescText);
+        files.passwd += "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n";
+        files.shadow += "bob:*:10933:0:99999:7:::\n";
+        files.group = kGroupText;
+        files.group_desc = kDescText;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <sdk/group.h>
+#include <sdk/share.h>
 #include <sdk/internal/toolkit.h>
 
 namespace slib::accounts::group {
@@ -62,8 +63,13 @@ SLIB_HIDDEN int largest_gid(KIVOBDB *id_store, int &gid, int code);
 
 // Unlinks the three store files of a prefix (missing ones are fine).
 SLIB_HIDDEN void remove_store_files(const std::string &prefix);
-// Rewrites "@old" entries of the share user lists as "@new_name", then smb.conf.
-SLIB_HIDDEN int rename_group_in_shares(const char *old_name, const char *new_name);
+struct ShareDbCloser {
+    void operator()(KIVOSHAREDB *db) const { KIVOShareDBClose(db); }
+};
+using ShareDb = std::unique_ptr<KIVOSHAREDB, ShareDbCloser>;
+// Rewrites "@old" entries of the share user lists as "@new_name", then smb.conf. The share
+// database is opened before the group changes: a build of it checks the lists against the groups.
+SLIB_HIDDEN int rename_group_in_shares(KIVOSHAREDB *shares, const char *old_name, const char *new_name);
 // Steps of the build from the text files.
 SLIB_HIDDEN int build_group_lines(KIVOGROUPDB *db);
 SLIB_HIDDEN int build_current_gid(KIVOGROUPDB *db);

@@ -102,11 +102,12 @@ extern "C" int KIVOGroupSet(const char *old_name, KIVOGROUP *group)
         GroupLock lock(kWriteLock);
         if (!lock.held())
             return -1;
+        ShareDb shares(old_name != nullptr ? KIVOShareDBOpen() : nullptr);
         std::string old_stored;
         if (set_under_lock(old_name, group, old_stored) != 0)
             return -1;
         if (old_name != nullptr && old_stored != group->szName &&
-            rename_group_in_shares(old_stored.c_str(), group->szName) != 0)
+            rename_group_in_shares(shares.get(), old_stored.c_str(), group->szName) != 0)
             return -1;
         return lock.release();
     });

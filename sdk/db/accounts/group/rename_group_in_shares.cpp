@@ -11,10 +11,6 @@ namespace slib::accounts::group {
 
 namespace {
 
-struct ShareDbCloser {
-    void operator()(KIVOSHAREDB *db) const { KIVOShareDBClose(db); }
-};
-using ShareDb = std::unique_ptr<KIVOSHAREDB, ShareDbCloser>;
 using Share = Malloced<KIVOSHARE>;
 
 // The share with the group renamed in its three user lists; an empty pointer when no list names
@@ -81,11 +77,10 @@ bool store(KIVOSHAREDB *db, const std::vector<Share> &changed)
 
 } // namespace
 
-int rename_group_in_shares(const char *old_name, const char *new_name)
+int rename_group_in_shares(KIVOSHAREDB *shares, const char *old_name, const char *new_name)
 {
-    ShareDb db(KIVOShareDBOpen());
     std::vector<Share> changed;
-    if (!db || !collect(db.get(), old_name, new_name, changed) || !store(db.get(), changed)) {
+    if (shares == nullptr || !collect(shares, old_name, new_name, changed) || !store(shares, changed)) {
         SLIB_LOG_AT(LOG_ERR, "Rename group in smb.conf failed.");
         return -1;
     }

@@ -2,6 +2,8 @@
 // lock held around a call, the cursor over a store and the building of a record.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,16 @@ inline constexpr std::string_view kCurrentUidKey = "#CURRENT_UID";
 // The marker of that uid in /etc/kivouser.conf.
 inline constexpr const char *kUidIndexName = "_@UID__INDEX@_";
 inline constexpr int kDefaultGid = 100;
+
+// The four text files in the order their new versions are put in place, with the fixed names
+// of those versions and the mode of a file made anew (the hashes root's alone).
+struct TextFile {
+    const char *path;
+    const char *temp;
+    mode_t mode;
+};
+enum { kSmbFile, kShadowFile, kPasswdFile, kConfFile, kTextFileCount };
+SLIB_HIDDEN const TextFile &text_file(int index);
 
 // The five stores in the handle's order.
 enum StoreIndex { kName, kUid, kSmb, kMisc, kShadow, kStoreCount };
@@ -116,6 +128,20 @@ SLIB_HIDDEN int walk_users(KIVOUSERDB *db, int mask, const std::function<bool(co
 // Pushes every domain user that the shares' lists name, directly or through a group, once.
 // The number pushed, or -1.
 SLIB_HIDDEN int push_share_domain_users(SLIBSTRLIST **out);
+// Makes the next open rebuild the stores from the text files: for a change that failed halfway.
+SLIB_HIDDEN void forget_changes(KIVOUSERDB *db);
+// One user set by KIVOUserSetMany: its record as stored, and its old name when it was changed.
+struct SetUser {
+    UserTexts user;
+    std::string old_name; // empty for a new user
+};
+// Tells the download scheduler that users changed (when the appliance offers downloads).
+SLIB_HIDDEN void signal_scheduler();
+// The user's folder under the homes root (when homes are enabled): made for a new user, moved
+// along with a rename. 0 or -1.
+SLIB_HIDDEN int update_home_folder(const SetUser &set);
+// The services that know a user by name brought in line with the users set; 0 or -1.
+SLIB_HIDDEN int update_user_services(const std::vector<SetUser> &set);
 // Whether uid is a listed local user (no system account; the guest only when supported).
 SLIB_HIDDEN bool uid_is_listed(int uid);
 

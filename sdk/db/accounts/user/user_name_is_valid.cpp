@@ -17,6 +17,9 @@ extern "C" int KIVOUserNameIsValid(const char *name)
 {
     if (name == nullptr || *name == '\0' || *name == '-' || *name == ' ')
         return 0;
+    // "." and ".." would make the home folder a folder above the homes.
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return 0;
     const size_t length = std::strlen(name);
     if (name[length - 1] == ' ')
         return 0;
