@@ -1,10 +1,13 @@
 #include <pwd.h>
+#include <shadow.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <sdk/eventlog.h>
 #include <sdk/internal/toolkit.h>
+#include <sdk/strutil.h>
 #include <sdk/user.h>
 
 #include "run/run.h"
@@ -47,9 +50,38 @@ std::string FreeName(const char *name)
     return "";
 }
 
+// What the copy takes over from the account it copies.
+struct OldAccount {
+    std::string description;
+    int expire = -1;
+    std::string hash;
+};
+
+// Read through the C library: the user database would also want the account's line of
+// /etc/kivouser.conf, which releases before it lack.
+bool ReadOld(const char *name, OldAccount &old)
+{
+    const struct passwd *entry = getpwnam(name);
+    const struct spwd *shadow = getspnam(name);
+    if (entry == nullptr || shadow == nullptr || shadow->sp_pwdp == nullptr) {
+        return false;
+    }
+    const char *gecos = entry->pw_gecos != nullptr ? entry->pw_gecos : "";
+    std::string decoded(strlen(gecos) + 1, '\0');
+    const int length = SLIBStrDecodeColon(gecos, decoded.data(), static_cast<int>(decoded.size()));
+    if (length < 0) {
+        return false;
+    }
+    decoded.resize(static_cast<size_t>(length));
+    old.description = decoded;
+    old.expire = shadow->sp_expire < 0 ? -1 : static_cast<int>(shadow->sp_expire);
+    old.hash = shadow->sp_pwdp;
+    return true;
+}
+
 // A new local user of that name with the old account's description and expiry; its uid is
 // handed out by the database.
-int CreateCopy(const KIVOUSER &old, const std::string &name)
+int CreateCopy(const OldAccount &old, const std::string &name)
 {
     char empty[] = "";
     KIVOUSER from {};
@@ -57,7 +89,8 @@ int CreateCopy(const KIVOUSER &old, const std::string &name)
     from.szPassword = empty;
     from.uid = -1;
     from.gid = kUsersGid;
-    from.szDescription = old.szDescription;
+    std::string description = old.description;
+    from.szDescription = description.data();
     from.szHome = empty;
     from.szShell = empty;
     from.expire = old.expire;
@@ -83,13 +116,11 @@ int Rename(const char *name)
     if (newName.empty()) {
         return -1;
     }
-    KIVOUSER *found = nullptr;
-    if (KIVOUserGet(name, &found) != 0) {
-        free(found);
+    OldAccount old;
+    if (!ReadOld(name, old)) {
         SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserGet() user [%s].", UPDT_SOURCE, __LINE__, name);
         return -1;
     }
-    const UserRecord old(found);
     char lm[KIVO_SMB_HASH_TEXT_SIZE] = "";
     char nt[KIVO_SMB_HASH_TEXT_SIZE] = "";
     if (KIVOUserGetSmbPasswd(name, lm, sizeof(lm), nt, sizeof(nt)) != 0) {
@@ -98,7 +129,7 @@ int Rename(const char *name)
     }
     // Without the new account there is nobody to give the password to: setting it by name
     // could reach another user's account.
-    if (CreateCopy(*old, newName) != 0) {
+    if (CreateCopy(old, newName) != 0) {
         SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserSet() user [%s].", UPDT_SOURCE, __LINE__, newName.c_str());
         return -1;
     }
@@ -106,7 +137,7 @@ int Rename(const char *name)
     KIVOUSER target {};
     target.szName = const_cast<char *>(newName.c_str());
     KIVOUSER *users[] = {&target};
-    const char *hashes[] = {old->szPassword};
+    const char *hashes[] = {old.hash.c_str()};
     const char *lms[] = {lm};
     const char *nts[] = {nt};
     if (KIVOUserSetPasswd(users, hashes, lms, nts, 1) != 0) {

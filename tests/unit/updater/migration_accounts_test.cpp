@@ -216,3 +216,37 @@ TEST_F(UserConfTest, FailureLeavesTheOldFile)
 }
 
 }  // namespace
+
+namespace {
+
+// An appliance of an old release whose user ftp (uid 1025) holds the FTP service's name.
+class FtpAccountsTest : public UserConfTest {
+protected:
+    void SetUp() override
+    {
+        UserConfTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        sb().write(kPasswd, "root:x:0:0:root:/root:/bin/sh\n"
+                            "admin:x:1024:100::/var/services/homes/admin:/bin/sh\n"
+                            "ftp:x:1025:100:Uploads:/home/ftp:/bin/sh\n");
+        sb().write(kShadow, "root:*:10933:0:99999:7:::\nadmin:*:10933:0:99999:7:::\n"
+                            "ftp:$1$ab$hvCg9rpEOpYmw5GjQrXwb1:10933:0:99999:7::20000:\n", 0600);
+        sb().write("/usr/kivo/etc/private/smbpasswd",
+                   "ftp:1025:552902031BEDE9EFAAD3B435B51404EE:878D8014606CDA29677A44EFA1353FC7:[U          ]:LCT-5F000000:\n",
+                   0600);
+        sb().write(kGroup, "root:x:0:\nusers:x:100:admin,ftp\n");
+        sb().write("/etc/group_desc", "");
+        sb().write(kInfo, "codepage=\"enu\"\n");
+    }
+};
+
+TEST_F(FtpAccountsTest, UserFtpIsCopiedToFtp1)
+{
+    EXPECT_EQ(Run([] { return RenameReservedUser("ftp"); }), 0) << all_messages();
+    EXPECT_NE(sb().read(kPasswd).find("ftp1:x:1026:100:Uploads:/var/services/homes/ftp1:"), std::string::npos)
+        << sb().read(kPasswd) << all_messages();
+}
+
+}  // namespace
