@@ -15,40 +15,13 @@
 namespace {
 
 constexpr int kNameSize = 64;
-constexpr int kLastSuffix = 127;
+constexpr int kLastSuffix = 127;  // ftp128 is never taken
 constexpr int kUsersGid = 100;
 constexpr int kSystemEvents = 2;
 constexpr int kSeverityInfo = 1;
 constexpr unsigned int kEventUserRenamed = 0x11800e02;
 
 using UserRecord = slib::Malloced<KIVOUSER>;
-
-// Known to the C library, or to the user database, whose names ignore case.
-bool KnownUser(const char *name)
-{
-    if (getpwnam(name) != nullptr) {
-        return true;
-    }
-    KIVOUSER *user = nullptr;
-    const bool known = KIVOUserGet(name, &user) == 0;
-    free(user);
-    return known;
-}
-
-// The first name+N that no user has yet, or "" when all are taken.
-std::string FreeName(const char *name)
-{
-    for (int i = 1; i <= kLastSuffix; ++i) {
-        char candidate[kNameSize];
-        if (snprintf(candidate, sizeof(candidate), "%s%d", name, i) >= kNameSize) {
-            return "";
-        }
-        if (!KnownUser(candidate)) {
-            return candidate;
-        }
-    }
-    return "";
-}
 
 // What the copy takes over from the account it copies.
 struct OldAccount {
@@ -103,20 +76,39 @@ int CreateCopy(const OldAccount &old, const std::string &name)
     return KIVOUserSet(nullptr, copy);
 }
 
+// Copies the account to the first name+N that no user has: names the C library knows are
+// skipped, and so are those the database holds in another case. The new name, or "".
+std::string CopyToFreeName(const char *name, const OldAccount &old)
+{
+    for (int i = 1; i <= kLastSuffix; ++i) {
+        char candidate[kNameSize];
+        if (snprintf(candidate, sizeof(candidate), "%s%d", name, i) >= kNameSize) {
+            return "";
+        }
+        if (getpwnam(candidate) != nullptr) {
+            continue;
+        }
+        if (CreateCopy(old, candidate) == 0) {
+            return candidate;
+        }
+        if (SLIBErrorGet() != ERR_USER_EXISTS) {
+            SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserSet() user [%s].", UPDT_SOURCE, __LINE__, candidate);
+            return "";
+        }
+    }
+    return "";
+}
+
 int Rename(const char *name)
 {
     const struct passwd *entry = getpwnam(name);
     if (entry == nullptr || entry->pw_uid <= static_cast<uid_t>(KIVO_UID_ADMIN)) {
         return 0;
     }
+    OldAccount old;
     if (UPDTEnsureUserConf() != 0) {
         return -1;
     }
-    const std::string newName = FreeName(name);
-    if (newName.empty()) {
-        return -1;
-    }
-    OldAccount old;
     if (!ReadOld(name, old)) {
         SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserGet() user [%s].", UPDT_SOURCE, __LINE__, name);
         return -1;
@@ -129,13 +121,13 @@ int Rename(const char *name)
     }
     // Without the new account there is nobody to give the password to: setting it by name
     // could reach another user's account.
-    if (CreateCopy(old, newName) != 0) {
-        SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserSet() user [%s].", UPDT_SOURCE, __LINE__, newName.c_str());
+    std::string newName = CopyToFreeName(name, old);
+    if (newName.empty()) {
         return -1;
     }
     KIVOLogSet(kSystemEvents, kSeverityInfo, kEventUserRenamed, name, newName.c_str(), "", "");
     KIVOUSER target {};
-    target.szName = const_cast<char *>(newName.c_str());
+    target.szName = newName.data();
     KIVOUSER *users[] = {&target};
     const char *hashes[] = {old.hash.c_str()};
     const char *lms[] = {lm};

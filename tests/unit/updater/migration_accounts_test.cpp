@@ -1,9 +1,14 @@
 // The account migrations: the administrator in smmsp, the mail services' accounts, the homes in
 // /etc/passwd and /etc/kivouser.conf from the user database.
+#include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <sdk/group.h>
+#include <sdk/user.h>
 
 #include "run/run.h"
 #include "sandbox_fixture.h"
@@ -242,11 +247,110 @@ protected:
     }
 };
 
-TEST_F(FtpAccountsTest, UserFtpIsCopiedToFtp1)
+// The line of a file that begins with prefix, or "".
+std::string line_of(const std::string &text, const std::string &prefix)
 {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(prefix)) {
+            return line;
+        }
+    }
+    return "";
+}
+
+// The copy takes the next free number (names compared without regard to case, as the user
+// database does), the old password and SMB hashes, description and expiry; the old account stays.
+TEST_F(FtpAccountsTest, UserFtpIsCopiedToTheNextFreeName)
+{
+    const std::string passwd = sb().read(kPasswd) + "FTP1:x:1030:100::/var/services/homes/FTP1:/bin/sh\n";
+    sb().write(kPasswd, passwd);
+    sb().write(kShadow, sb().read(kShadow) + "FTP1:*:10933:0:99999:7:::\n", 0600);
     EXPECT_EQ(Run([] { return RenameReservedUser("ftp"); }), 0) << all_messages();
-    EXPECT_NE(sb().read(kPasswd).find("ftp1:x:1026:100:Uploads:/var/services/homes/ftp1:"), std::string::npos)
-        << sb().read(kPasswd) << all_messages();
+    const std::string after = sb().read(kPasswd);
+    EXPECT_EQ(line_of(after, "ftp2:"), "ftp2:x:1031:100:Uploads:/var/services/homes/ftp2:/bin/csh") << after;
+    EXPECT_EQ(line_of(after, "ftp:"), "ftp:x:1025:100:Uploads:/home/ftp:/bin/sh");
+    EXPECT_EQ(line_of(after, "FTP1:"), "FTP1:x:1030:100::/var/services/homes/FTP1:/bin/sh");
+    const std::string shadow = sb().read(kShadow);
+    EXPECT_TRUE(line_of(shadow, "ftp2:").starts_with("ftp2:$1$ab$hvCg9rpEOpYmw5GjQrXwb1:")) << shadow;
+    EXPECT_TRUE(line_of(shadow, "ftp2:").ends_with(":7::20000:")) << shadow;
+    EXPECT_EQ(line_of(shadow, "FTP1:"), "FTP1:*:10933:0:99999:7:::");
+    EXPECT_TRUE(line_of(sb().read("/usr/kivo/etc/private/smbpasswd"), "ftp2:")
+                    .starts_with("ftp2:1031:552902031BEDE9EFAAD3B435B51404EE:878D8014606CDA29677A44EFA1353FC7:"))
+        << sb().read("/usr/kivo/etc/private/smbpasswd");
+}
+
+TEST_F(FtpAccountsTest, SystemAndAdministratorAccountsAreNotCopied)
+{
+    sb().write(kPasswd, "root:x:0:0:root:/root:/bin/sh\nftp:x:1024:100::/home/ftp:/bin/sh\nanonymous:x:21:21::/:/bin/sh\n");
+    const std::string passwd = sb().read(kPasswd);
+    EXPECT_EQ(Run([] { return RenameReservedUser("ftp") == 0 && RenameReservedUser("anonymous") == 0 &&
+                               RenameReservedUser("nobody-here") == 0 ? 0 : -1; }), 0)
+        << all_messages();
+    EXPECT_EQ(sb().read(kPasswd), passwd);
+}
+
+// With the group ftp of the FTP service and no users ftp or anonymous, only the two users are
+// added, each as the first line of /etc/passwd and /etc/shadow.
+TEST_F(FtpAccountsTest, OnlyMissingFtpAccountsAreAdded)
+{
+    sb().write(kPasswd, "root:x:0:0:root:/root:/bin/sh\n");
+    sb().write(kShadow, "root:*:10933:0:99999:7:::\n", 0600);
+    sb().write(kGroup, "ftp:x:21:\nroot:x:0:\n");
+    EXPECT_EQ(Run(AddFtpUserGroup), 0) << all_messages();
+    EXPECT_EQ(sb().read(kGroup), "ftp:x:21:\nroot:x:0:\n");
+    EXPECT_EQ(sb().read(kPasswd), "ftp:x:21:21:Anonymous FTP User:/nonexist:/sbin/nologin\n"
+                                  "anonymous:x:21:21:Anonymous FTP User:/nonexist:/sbin/nologin\n"
+                                  "root:x:0:0:root:/root:/bin/sh\n");
+    EXPECT_EQ(sb().read(kShadow), "ftp:*:10933:0:99999:7:::\nanonymous:*:10933:0:99999:7:::\nroot:*:10933:0:99999:7:::\n");
+}
+
+// A group ftp that people made is copied to ftp1 (the first free number); the FTP service's
+// group then takes the name.
+TEST_F(FtpAccountsTest, PeoplesGroupFtpIsCopied)
+{
+    sb().write(kGroup, "#$_@GID__INDEX@_$65537$\nroot:x:0:\nusers:x:100:admin,ftp\nftp:x:65537:admin\n");
+    EXPECT_EQ(Run(AddFtpUserGroup), 0) << all_messages();
+    const std::string group = sb().read(kGroup);
+    EXPECT_EQ(line_of(group, "ftp1:"), "ftp1:x:65537:admin") << group;
+    EXPECT_EQ(line_of(group, "ftp:"), "ftp:x:65537:admin") << group;
+    EXPECT_FALSE(logged_containing("Failed to add")) << all_messages();
+}
+
+// The caches the databases hold are rebuilt after a direct edit, even one in the same second
+// as their last build, so that the next change through a database keeps the added accounts.
+TEST_F(FtpAccountsTest, DatabaseChangesAfterTheEditKeepTheAddedAccounts)
+{
+    sb().write("/etc/group_desc", "users:All users\n");
+    sb().write(kUserConf, "#$_@UID__INDEX@_$1025$\n");
+    in_sandbox([] {
+        KIVOUSER *admin = nullptr;
+        ASSERT_EQ(KIVOUserGet("admin", &admin), 0);
+        free(admin);
+        KIVOGROUP *users = nullptr;
+        ASSERT_EQ(KIVOGroupGet("users", &users), 0);
+        free(users);
+        ASSERT_EQ(CreatePostvaneUsers(), 0);
+
+        char name[] = "dave";
+        char password[] = "secret";
+        char empty[] = "";
+        KIVOUSER from{name, password, -1, -1, empty, empty, empty, -1, 0, empty, 0, 3, 0};
+        KIVOUSER *dave = nullptr;
+        ASSERT_EQ(KIVOUserAlloc(&dave, &from), 0);
+        EXPECT_EQ(KIVOUserSet(nullptr, dave), 0);
+        free(dave);
+        char team[] = "team";
+        char *members[] = {nullptr};
+        KIVOGROUP group{team, -1, members, KIVO_GROUP_TYPE_LOCAL, 0};
+        EXPECT_EQ(KIVOGroupSet(nullptr, &group), 0);
+    });
+    const std::string passwd = sb().read(kPasswd);
+    EXPECT_EQ(line_of(passwd, "postfix:"), "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin") << passwd;
+    EXPECT_EQ(line_of(sb().read(kShadow), "dovecot:"), "dovecot:*:10933:0:99999:7:::");
+    EXPECT_EQ(line_of(passwd, "dave:").substr(0, 14), "dave:x:1026:10") << passwd;
+    EXPECT_EQ(line_of(sb().read(kGroup), "maildrop:"), "maildrop:x:126:") << sb().read(kGroup);
+    EXPECT_EQ(line_of(sb().read(kGroup), "team:"), "team:x:65536:") << sb().read(kGroup);
 }
 
 }  // namespace
