@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,7 @@ void write_accounts(Sandbox &sb)
     sb.write("/etc/group", group);
     sb.write("/etc/group_desc", desc);
     sb.write("/usr/kivo/etc/smb.conf", "[global]\n\tworkgroup=\"WORKGROUP\"\n\tsecurity=\"user\"\n");
-    sb.write("/etc/kivoinfo.conf", "runsamba=\"yes\"\nuserHomeEnable=\"no\"\n");
+    sb.write("/etc/kivoinfo.conf", "runsamba=\"yes\"\nuserHomeEnable=\"no\"\ncodepage=\"enu\"\n");
     sb.write("/etc.defaults/kivoinfo.conf", "guestsupport=\"yes\"\nmaxaccounts=\"20000\"\nsupport_download=\"no\"\n");
 }
 
@@ -209,6 +210,39 @@ void BM_UserGetByUid(benchmark::State &state)
     });
 }
 
+// The same look-ups on a database handle held open: what one store read costs without the
+// opening, checking and locking that every public look-up does.
+void BM_UserDBGetByName(benchmark::State &state)
+{
+    measure(state, "held handle get by name", kBatch, [] {
+        KIVOUSERDB *db = KIVOUserDBOpen();
+        bool found = db != nullptr;
+        for (const int i : lookup_order()) {
+            std::string upper = user_name(i);
+            std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+            KIVOUSER *user = nullptr;
+            found = found && KIVOUserDBGet(db, upper.c_str(), &user) == 0;
+            free(user);
+        }
+        KIVOUserDBClose(db);
+        return found;
+    });
+}
+
+// Opening (with its check of the text files) and closing the database, as each look-up does.
+void BM_UserDBOpenClose(benchmark::State &state)
+{
+    measure(state, "open and close", kBatch, [] {
+        for (int i = 0; i < kBatch; ++i) {
+            KIVOUSERDB *db = KIVOUserDBOpen();
+            if (db == nullptr)
+                return false;
+            KIVOUserDBClose(db);
+        }
+        return true;
+    });
+}
+
 void BM_UserCacheColdRebuild(benchmark::State &state)
 {
     measure(state, "user cache rebuild", 1, [] { return KIVOUserDBRebuild() == 0; });
@@ -219,18 +253,20 @@ void BM_GroupCacheColdRebuild(benchmark::State &state)
     measure(state, "group cache rebuild", 1, [] { return KIVOGroupDBRebuild() == 0; });
 }
 
-// One new user each time (the sandbox keeps it, so the files grow by one line per iteration).
+// One new user each time (the sandbox keeps it, so the files grow by one line per iteration);
+// each batch runs in a child of its own, so the name comes from the clock.
 void BM_UserAdd(benchmark::State &state)
 {
-    static int added = 0;
     measure(state, "add user", 1, [] {
-        std::string name = "new" + std::to_string(added++);
+        std::string name = "new" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
         char password[] = "secret";
         char empty[] = "";
         KIVOUSER from{name.data(), password, -1, -1, empty, empty, empty, -1, 0, empty, 0, 3, 0};
         KIVOUSER *user = nullptr;
         const bool done = KIVOUserAlloc(&user, &from) == 0 && KIVOUserSet(nullptr, user) == 0;
         free(user);
+        if (!done)
+            Sandbox::report("error " + std::to_string(SLIBErrorGet()));
         return done;
     });
 }
@@ -259,6 +295,8 @@ BENCHMARK(BM_PasswdScanByName)->UseManualTime()->Unit(benchmark::kMicrosecond)->
 BENCHMARK(BM_PasswdScanByUid)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_UserGetByName)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_UserGetByUid)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_UserDBGetByName)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_UserDBOpenClose)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_UserCacheColdRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GroupCacheColdRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UserAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -283,6 +321,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     print_ratio("scan by name", "get by name");
     print_ratio("scan by uid", "get by uid");
+    print_ratio("scan by name", "held handle get by name");
     delete g_sandbox;
     return 0;
 }
