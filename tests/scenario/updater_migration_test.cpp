@@ -91,12 +91,17 @@ class UpdaterAccountSteps : public UpdaterMigration, public ::testing::WithParam
 TEST_P(UpdaterAccountSteps, HomesUpTo770MailAccountsUpTo775)
 {
     appliance.passwd += "alice:x:1026:100::/home/alice:/bin/sh\n";
-    run_from_build(GetParam().build);
+    appliance.shadow += "alice:*:10933:0:99999:7:::\n";
+    from_build(GetParam().build);
+    build();
+    sb().write("/usr/kivo/etc/private/smbpasswd", "", 0600);
+    run_built();
     const std::string passwd = sb().read("/etc/passwd");
     const bool rewritten = passwd.find("alice:x:1026:100::/var/services/homes/alice:/bin/sh\n") != std::string::npos;
     EXPECT_EQ(rewritten, GetParam().homes) << passwd;
     EXPECT_TRUE(passwd.starts_with("dovecot:x:143:143:")) << passwd;
     EXPECT_EQ(skipped("ConvertNetBackupSets"), GetParam().homes);
+    EXPECT_EQ(sb().read_if("/etc/kivouser.conf").value_or("none"), GetParam().homes ? "alice:3:\n" : "none") << dump();
     for (const char *step : {"RewriteUserHome", "CreateUserConf", "CreatePostvaneUsers"}) {
         EXPECT_FALSE(skipped(step)) << step;
     }
