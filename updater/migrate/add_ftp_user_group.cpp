@@ -61,8 +61,8 @@ bool CopyFtpGroup()
 int AddFtp()
 {
     // The group database checks members against the user database, which needs the file.
-    if (UPDTEnsureUserConf() != 0 || !CopyFtpGroup() || RenameReservedUser("ftp") != 0 || RenameReservedUser("anonymous") != 0 ||
-        UPDTAddSystemAccounts(kFtpAccounts) != 0) {
+    if (UPDTEnsureUserConf() != 0 || !CopyFtpGroup() || RenameReservedUser("ftp") != 0 ||
+        RenameReservedUser("anonymous") != 0 || UPDTAddSystemAccounts(kFtpAccounts) != 0) {
         return -1;
     }
     return 0;

@@ -1,4 +1,5 @@
 #include <pwd.h>
+#include <sys/random.h>
 #include <shadow.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kNameSize = 64;
 constexpr int kLastSuffix = 127;  // ftp128 is never taken
 constexpr int kUsersGid = 100;
+constexpr size_t kRandomBytes = 24;
 constexpr int kSystemEvents = 2;
 constexpr int kSeverityInfo = 1;
 constexpr unsigned int kEventUserRenamed = 0x11800e02;
@@ -52,14 +54,35 @@ bool ReadOld(const char *name, OldAccount &old)
     return true;
 }
 
+// A password nobody knows: the copy is never open, not even when its own password cannot be set.
+bool RandomPassword(std::string &password)
+{
+    unsigned char bytes[kRandomBytes];
+    if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+        return false;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    password.clear();
+    for (const unsigned char byte : bytes) {
+        password += kHex[byte >> 4];
+        password += kHex[byte & 0xF];
+    }
+    return true;
+}
+
 // A new local user of that name with the old account's description and expiry; its uid is
 // handed out by the database.
 int CreateCopy(const OldAccount &old, const std::string &name)
 {
+    std::string password;
+    if (!RandomPassword(password)) {
+        SLIB_ERR(ERR_SYSTEM);
+        return -1;
+    }
     char empty[] = "";
     KIVOUSER from {};
     from.szName = const_cast<char *>(name.c_str());
-    from.szPassword = empty;
+    from.szPassword = password.data();
     from.uid = -1;
     from.gid = kUsersGid;
     std::string description = old.description;
@@ -105,10 +128,10 @@ int Rename(const char *name)
     if (entry == nullptr || entry->pw_uid <= static_cast<uid_t>(KIVO_UID_ADMIN)) {
         return 0;
     }
-    OldAccount old;
     if (UPDTEnsureUserConf() != 0) {
         return -1;
     }
+    OldAccount old;
     if (!ReadOld(name, old)) {
         SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserGet() user [%s].", UPDT_SOURCE, __LINE__, name);
         return -1;
@@ -119,8 +142,8 @@ int Rename(const char *name)
         SLIBLog(LOG_ERR, "%s (%d) Failed to KIVOUserGetSmbPasswd() user [%s].", UPDT_SOURCE, __LINE__, name);
         return -1;
     }
-    // Without the new account there is nobody to give the password to: setting it by name
-    // could reach another user's account.
+    // Only a copy made here gets the password: setting it by a name could reach another
+    // user's account.
     std::string newName = CopyToFreeName(name, old);
     if (newName.empty()) {
         return -1;
