@@ -96,6 +96,9 @@ TEST_F(UpdaterAccountMigration, AccountFilesTakeTheNewReleasesForm)
         << dump();
     EXPECT_EQ(sb().mode(kShadow), 0600u);
 
+    // The copy is in the system event log (the record holds the old and the new name).
+    EXPECT_NE(sb().read("/var/log/kivosys.log").find("ftpftp1"), std::string::npos);
+
     const auto [smbpasswd, ftp1Smb] = take_line(sb().read(kSmbPasswd), "ftp1:");
     EXPECT_TRUE(ftp1Smb.starts_with("ftp1:1027:" + std::string(kFtpLm) + ":" + kFtpNt + ":[U          ]:LCT-"))
         << ftp1Smb;
