@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -110,6 +111,22 @@ int read_until(int stop)
 std::string user_name(char writer, int i) { return std::string("u") + writer + std::to_string(i); }
 std::string group_name(char writer, int i) { return std::string("g") + writer + std::to_string(i); }
 
+// The locks are taken by polling for at most 5 seconds, so a writer that keeps changing the
+// files can outlast a waiting one (0x0400): that change is tried again, as a caller of a busy
+// database does. True when it landed; any other failure is reported.
+bool until_not_busy(const std::string &what, const std::function<int()> &change)
+{
+    constexpr int kTries = 50;
+    for (int i = 0; i < kTries; ++i) {
+        if (change() == 0)
+            return true;
+        if (SLIBErrorGet() != ERR_LOCK_TIMEOUT)
+            break;
+    }
+    fprintf(stderr, "creating %s failed: 0x%04X\n", what.c_str(), SLIBErrorGet());
+    return false;
+}
+
 // Creates the writer's users, each with a free uid; the number that failed.
 int create_users(char writer)
 {
@@ -120,7 +137,7 @@ int create_users(char writer)
         char empty[] = "";
         KIVOUSER from{name.data(), password, -1, -1, empty, empty, empty, -1, 0, empty, 0, 3, 0};
         KIVOUSER *user = nullptr;
-        if (KIVOUserAlloc(&user, &from) != 0 || KIVOUserSet(nullptr, user) != 0)
+        if (KIVOUserAlloc(&user, &from) != 0 || !until_not_busy(name, [&] { return KIVOUserSet(nullptr, user); }))
             ++failed;
         free(user);
     }
@@ -136,7 +153,7 @@ int create_groups(char writer)
         char admin[] = "admin";
         char *members[] = {admin, nullptr};
         KIVOGROUP group{name.data(), -1, members, KIVO_GROUP_TYPE_LOCAL, 0};
-        if (KIVOGroupSet(nullptr, &group) != 0)
+        if (!until_not_busy(name, [&] { return KIVOGroupSet(nullptr, &group); }))
             ++failed;
     }
     return failed;
