@@ -176,7 +176,6 @@ TEST_F(UserWrite, AStoredHashIsKeptAndAnyOtherTextIsANewPassword)
         KIVOUSER *alice = nullptr;
         ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
         NewUser changed{.name = "Alice", .password = "other", .uid = -1, .expire = alice->expire};
-        free(alice);
         ASSERT_EQ(set("ALICE", changed), 0);
         ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
         struct crypt_data data {};
@@ -241,6 +240,22 @@ TEST_F(UserWrite, TheAdminAndTheGuestCannotBeDeletedOrRenamed)
         EXPECT_STREQ(user->szDescription, "The boss");
         free(user);
     });
+}
+
+TEST_F(UserWrite, DeletingAUserKeepsAnotherOfTheSameUid)
+{
+    files.passwd += "Twin:x:1026:100::/var/services/homes/Twin:/bin/sh\n";
+    files.shadow += "Twin:*:10933:0:99999:7:::\n";
+    files.user_conf += "Twin:0:\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        KIVOUSERDB *db = KIVOUserDBOpen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(KIVOUserDBDelete(db, "TWIN"), 0);
+        EXPECT_EQ(KIVOUserDBDump(db), 0);
+        KIVOUserDBClose(db);
+    });
+    EXPECT_EQ(sb().read(kPasswd), files.passwd.substr(0, files.passwd.find("Twin:")));
 }
 
 TEST_F(UserWrite, FieldsThatWouldForgeOrBreakALineAreRefusedAndNothingIsWritten)
