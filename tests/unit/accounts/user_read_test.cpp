@@ -149,6 +149,43 @@ TEST_F(UserRead, DomainUsersComeFromTheDomainListOfAMember)
     });
 }
 
+TEST_F(UserRead, CorruptLinesGiveNoRecord)
+{
+    files.passwd += "Yan:x:1030:100:a:b:c:d\nZed:x:1031:100::/h:/bin/sh\nUma:x:1032:100::/h:/bin/sh\n"
+                    "Vic:x:1033:100::/h:/bin/sh\n";
+    files.shadow += "Zed:x\nUma:*:1:0:99999:7::soon:\nVic:*:1:0:99999:7:::\n";
+    files.user_conf += "Uma:0:\nVic\n";
+    files.smbpasswd += "Zed:1031:ABC:DEF:[U          ]:LCT-0:\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        // a misc line without ":" is no line at all
+        const std::pair<const char *, int> cases[] = {
+            {"yan", ERR_MALFORMED}, {"zed", ERR_MALFORMED}, {"uma", ERR_MALFORMED}, {"vic", ERR_USER_MISSING}};
+        for (const auto &[name, code] : cases)
+            EXPECT_EQ(get(name).name, "<" + std::to_string(code) + ">") << name;
+        char lm[33];
+        char nt[33];
+        EXPECT_EQ(KIVOUserGetSmbPasswd("zed", lm, 33, nt, 33), -1);
+        EXPECT_EQ(SLIBErrorGet(), ERR_MALFORMED);
+        EXPECT_EQ(get("alice"), kAlice);
+    });
+}
+
+TEST_F(UserRead, SharesNameDomainUsersDirectlyOrThroughGroupsEachOnce)
+{
+    files.smb_conf = domain_member_smb_conf() +
+                     "[docs]\n\tpath=\"/volume1/docs\"\n\tguest ok=\"no\"\n\twriteable=\"no\"\n"
+                     "\twrite list=\"CORP\\bob,admin,@staff\"\n\tread list=\"corp\\bob,CORP\\bob\"\n";
+    files.domain_users = "CORP\\bob:1\nCORP\\carol:2\nCORP\\dave:3\n";
+    files.group += "staff:x:65537:CORP\\carol,admin\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        EXPECT_EQ(listed(KIVO_USER_ENUM_SHARE_DOMAIN), (std::vector<std::string>{"CORP\\bob", "CORP\\carol"}));
+        EXPECT_EQ(listed(KIVO_USER_ENUM_SHARE_DOMAIN | KIVO_USER_ENUM_LOCAL),
+                  (std::vector<std::string>{"CORP\\bob", "CORP\\carol", "admin", "Alice", "guest"}));
+    });
+}
+
 TEST_F(UserRead, ValidUserListKeepsKnownNamesInTheirStoredSpellingOnce)
 {
     in_sandbox([] {

@@ -243,6 +243,22 @@ TEST_F(UserWrite, TheAdminAndTheGuestCannotBeDeletedOrRenamed)
     });
 }
 
+TEST_F(UserWrite, DeletingAUserKeepsAnotherOfTheSameUid)
+{
+    files.passwd += "Twin:x:1026:100::/var/services/homes/Twin:/bin/sh\n";
+    files.shadow += "Twin:*:10933:0:99999:7:::\n";
+    files.user_conf += "Twin:0:\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        KIVOUSERDB *db = KIVOUserDBOpen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(KIVOUserDBDelete(db, "TWIN"), 0);
+        EXPECT_EQ(KIVOUserDBDump(db), 0);
+        KIVOUserDBClose(db);
+    });
+    EXPECT_EQ(sb().read(kPasswd), files.passwd.substr(0, files.passwd.find("Twin:")));
+}
+
 TEST_F(UserWrite, FieldsThatWouldForgeOrBreakALineAreRefusedAndNothingIsWritten)
 {
     const struct {

@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include <sdk/autoblock.h>
@@ -36,8 +37,14 @@ int update_afp_guest(const UserTexts &guest)
     return 0;
 }
 
+// The mail system's group follows a renamed member; a missing group is not made here.
 int update_smmsp(const SetUser &set)
 {
+    KIVOGROUP *group = nullptr;
+    const int found = KIVOGroupGet("smmsp", &group);
+    std::free(group);
+    if (found != 0)
+        return 0;
     if (KIVOSmmspGroupSet(set.old_name.c_str(), set.user.name.c_str(), KIVO_SMMSP_RENAME) != 0) {
         SLIB_LOG_AT(LOG_ERR, "KIVOSmmspGroupSet [%s] failed. kivoerr=0x%04X", set.user.name.c_str(), SLIBErrorGet());
         return -1;

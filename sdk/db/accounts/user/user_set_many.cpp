@@ -2,8 +2,10 @@
 #include <set>
 
 #include <sdk/error.h>
+#include <sdk/group.h>
 #include <sdk/lock.h>
 #include <sdk/proc.h>
+#include <sdk/share.h>
 #include <sdk/strhash.h>
 #include <sdk/user.h>
 
@@ -165,11 +167,30 @@ int rename_in_lists(const std::vector<SetUser> &set)
     return smb != 0 || group != 0 ? -1 : 0;
 }
 
+bool renames_any(const char **old_names, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (old_names[i] != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// The group and share caches check their lists against the users when they are built: built
+// after a rename, they would drop the old name instead of renaming it.
+void build_list_caches()
+{
+    KIVOGroupDBClose(KIVOGroupDBOpen());
+    KIVOShareDBClose(KIVOShareDBOpen());
+}
+
 int set_all(const char **old_names, KIVOUSER **users, int count)
 {
     Lock lock;
     if (lock.take(SLIB_LOCK_PW | SLIB_LOCK_GR | SLIB_LOCK_SMB | SLIB_LOCK_WRITE) != 0)
         return -1;
+    if (renames_any(old_names, count))
+        build_list_caches();
     Db db(KIVOUserDBOpen());
     if (!db) {
         SLIB_ERR(ERR_OPEN_FAILED);
