@@ -36,4 +36,8 @@ SLIB_HIDDEN bool is_domain_member();
 // Records a failed load of the domain's users or groups in the system event log.
 SLIB_HIDDEN void report_domain_build_failure();
 
+// The rules group and share names share: not empty, no "-" or blank first, no blank last, only
+// letters, digits, blank, "-", ".", "_" and bytes of 0x80 and above, at most max_chars characters.
+SLIB_HIDDEN bool name_keeps_rules(const char *name, int max_chars);
+
 } // namespace slib::accounts

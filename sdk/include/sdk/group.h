@@ -17,7 +17,7 @@ extern "C" {
 #endif
 
 #define KIVO_GROUP_DB_PREFIX "/tmp/.db.group"
-#define KIVO_GROUP_DB_TMP_PREFIX "/tmp/.db.group.tmp"
+#define KIVO_GROUP_DB_TMP_PREFIX "/tmp/.db.group.tmp" /* then "." and the rebuilding process id */
 #define KIVO_GROUP_PATH "/etc/group"
 #define KIVO_GROUP_DESC_PATH "/etc/group_desc"
 #define KIVO_DOMAIN_GROUP_PATH "/usr/kivo/etc/private/domain_group"

@@ -1,4 +1,6 @@
 // The group database over its text files: look-ups, changes and the files they write.
+#include <unistd.h>
+
 #include "group_fixture.h"
 
 namespace {
@@ -18,6 +20,8 @@ TEST_F(GroupTest, GetIgnoresCaseAndKeepsTheStoredSpelling)
 
 TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
 {
+    sb().chmod(kGroupDesc, 0640);
+    ASSERT_EQ(chown(sb().host_path(kGroupDesc).c_str(), 0, 42), 0);
     in_sandbox([] {
         Group team{"team", -1, {"bob", "ghost", "nobody", "alice", "bob"}};
         KIVOGROUP *record = team.record();
@@ -30,9 +34,16 @@ TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
                                  "smmsp:x:25:Alice\n"
                                  "users:x:100:admin,guest,Alice\n"
                                  "staff:x:65536:Alice,bob\n"
-                                 "sales:x:65541:\n"
+                                 "sales:!:65541:\n"
                                  "team:x:65542:bob,Alice\n");
     EXPECT_EQ(sb().read(kGroupDesc), kDescText);
+    struct stat st {};
+    ASSERT_EQ(stat(sb().host_path(kGroupDesc).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_gid, 42u);
+    EXPECT_EQ(sb().mode(kGroup), 0644u);
+    EXPECT_FALSE(sb().exists("/etc/group_tmp"));
+    EXPECT_FALSE(sb().exists("/etc/group_desc.tmp"));
 }
 
 TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
@@ -44,6 +55,23 @@ TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
         EXPECT_EQ(got("team"), "team:65537:");
     });
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65537$\nstaff:x:65536:\nteam:x:65537:\n");
+}
+
+TEST_F(GroupTest, EveryGidTakenIsReportedAndOneFreedIsFound)
+{
+    in_sandbox([] {
+        KIVOGROUPDB *db = KIVOGroupDBOpen();
+        ASSERT_NE(db, nullptr);
+        for (int gid = KIVO_GID_FIRST; gid <= KIVO_GID_LAST; ++gid) {
+            const std::string key = "0" + std::to_string(gid); // "%06d"
+            ASSERT_EQ(KIVOBDbSet(db->pGRPGID, key.c_str(), 7, "X", 2), 0);
+        }
+        EXPECT_EQ(KIVOGroupGetFreeGid(db), -1);
+        EXPECT_EQ(SLIBErrorGet(), ERR_NO_FREE_GID);
+        ASSERT_EQ(KIVOBDbDelete(db->pGRPGID, "070000", 7), 0);
+        EXPECT_EQ(KIVOGroupGetFreeGid(db), 70000);
+        KIVOGroupDBClose(db);
+    });
 }
 
 TEST_F(GroupTest, RenameMovesTheDescriptionAndTheReferencesOfShares)
@@ -65,7 +93,7 @@ TEST_F(GroupTest, RenameMovesTheDescriptionAndTheReferencesOfShares)
                                  "smmsp:x:25:Alice\n"
                                  "users:x:100:admin,guest,Alice\n"
                                  "team:x:65536:bob\n"
-                                 "sales:x:65541:\n");
+                                 "sales:!:65541:\n");
     EXPECT_EQ(sb().read(kGroupDesc), "team:The staff\nsales:Sales: north\n");
     const std::string smb = sb().read(kSmbConf);
     EXPECT_EQ(smb.find("@staff"), std::string::npos) << smb;
@@ -119,7 +147,7 @@ TEST_F(GroupTest, SystemGroupMembersChangeInPlace)
                                  "smmsp:x:25:bob,Alice\n"
                                  "users:x:100:admin,guest,Alice\n"
                                  "staff:x:65536:Alice,bob\n"
-                                 "sales:x:65541:\n");
+                                 "sales:!:65541:\n");
 }
 
 TEST_F(GroupTest, DomainGroupsAreFoundWhenTheApplianceIsAMember)

@@ -28,8 +28,8 @@ inline const std::string kGroupText = "#$_@GID__INDEX@_$65540$\n"
                                       "root:x:0:\n"
                                       "smmsp:x:25:Alice\n"
                                       "users:x:100:admin,guest,Alice\n"
-                                      "staff:x:65536:Alice,bob\n"
-                                      "sales:x:65541:\n";
+                                      "staff:x:65536:alice,ghost,nobody,bob\n"
+                                      "sales:!:65541:\n";
 inline const std::string kDescText = "staff:The staff\n"
                                      "sales:Sales: north\n";
 
@@ -72,7 +72,8 @@ inline std::string got(const char *name)
     return line;
 }
 
-// The accounts fixture's users and bob, and groups with descriptions.
+// The accounts fixture's users and bob, and groups with descriptions; staff names a user in
+// another case, one who does not exist and "nobody", and sales has a password field of its own.
 class GroupTest : public accounts_test::AccountsTest {
 public:
     GroupTest()

@@ -49,17 +49,12 @@ int current_gid_set(KIVOBDB *id_store, int gid)
 
 int largest_gid(KIVOBDB *id_store, int &gid, int code)
 {
-    void *key = nullptr;
-    int key_len = 0;
-    void *value = nullptr;
-    int value_len = 0;
     if (KIVOBDbCursorSetType(id_store, KIVO_BDB_CURSOR_LAST) != 0) {
         SLIB_ERR(code);
         return -1;
     }
-    const int rc = KIVOBDbCursorGet(id_store, 1, &key, &key_len, &value, &value_len);
-    Malloced<char> owned_key(static_cast<char *>(key));
-    Malloced<char> owned_value(static_cast<char *>(value));
+    CursorRecord last;
+    const int rc = last.next(id_store, 1);
     KIVOBDbCursorSetType(id_store, KIVO_BDB_CURSOR_NEXT);
     if (rc != 0) {
         if (SLIBErrorGet() == ERR_END_OF_DATA) {
@@ -69,7 +64,7 @@ int largest_gid(KIVOBDB *id_store, int &gid, int code)
         SLIB_ERR(code);
         return -1;
     }
-    if (!parse_number(key_text(owned_key.get(), key_len), gid)) {
+    if (!parse_number(last.key(), gid)) {
         SLIB_ERR(code);
         return -1;
     }

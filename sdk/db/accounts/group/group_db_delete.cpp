@@ -37,7 +37,7 @@ extern "C" int KIVOGroupDBDelete(KIVOGROUPDB *db, const char *key_bytes, int len
             SLIB_ERR(ERR_GROUP_DELETE);
             return -1;
         }
-        if (store_delete(db->pGRPGID, gid_key(group->gid)) != 0 || store_delete(db->pGRPName, key) != 0 ||
+        if (drop_id_entry(db->pGRPGID, group->gid, key) != 0 || store_delete(db->pGRPName, key) != 0 ||
             store_delete(db->pGRPDesc, key) != 0)
             return -1;
         return 0;

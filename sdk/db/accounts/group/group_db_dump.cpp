@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include <sdk/error.h>
@@ -45,19 +44,14 @@ int compose(KIVOGROUPDB *db, Texts &texts)
     if (current_gid_get(db->pGRPGID, current) != 0)
         return -1;
     texts.group = "#$_@GID__INDEX@_$" + std::to_string(current) + "$\n";
-    void *key = nullptr;
-    int key_len = 0;
-    void *value = nullptr;
-    int value_len = 0;
+    CursorRecord record;
     int rc = KIVOBDbCursorSetType(db->pGRPGID, KIVO_BDB_CURSOR_FIRST);
-    while (rc == 0 && (rc = KIVOBDbCursorGet(db->pGRPGID, 1, &key, &key_len, &value, &value_len)) == 0) {
+    while (rc == 0 && (rc = record.next(db->pGRPGID, 1)) == 0) {
         KIVOBDbCursorSetType(db->pGRPGID, KIVO_BDB_CURSOR_NEXT);
-        const std::string name = key_text(static_cast<char *>(value), value_len);
+        const std::string name = record.value();
         if (name.find('\\') == std::string::npos)
             rc = add_group(db, name, texts);
     }
-    std::free(key);
-    std::free(value);
     KIVOBDbCursorSetType(db->pGRPGID, KIVO_BDB_CURSOR_NEXT);
     return rc == 0 || SLIBErrorGet() == ERR_END_OF_DATA ? 0 : -1;
 }

@@ -25,25 +25,14 @@ extern "C" int KIVOGroupDBGetByCursor(KIVOGROUPDB *db, KIVOGROUP **out, int mask
             SLIB_ERR(ERR_BAD_PARAMETER);
             return -1;
         }
-        void *key = nullptr;
-        int key_len = 0;
-        void *value = nullptr;
-        int value_len = 0;
-        slib::Malloced<char> owned_key;
-        slib::Malloced<char> owned_value;
+        slib::accounts::group::CursorRecord record;
         for (;;) {
-            const int rc = KIVOBDbCursorGet(db->pGRPName, 1, &key, &key_len, &value, &value_len);
-            owned_key.release();
-            owned_key.reset(static_cast<char *>(key));
-            owned_value.release();
-            owned_value.reset(static_cast<char *>(value));
-            if (rc != 0) {
+            if (record.next(db->pGRPName, 1) != 0) {
                 if (SLIBErrorGet() != ERR_END_OF_DATA)
                     SLIB_ERR(ERR_GROUP_MISSING);
                 return -1;
             }
-            const std::string record = slib::accounts::group::key_text(owned_value.get(), value_len);
-            if (KIVOGroupDBUnpack(record.c_str(), out) != 0) {
+            if (KIVOGroupDBUnpack(record.value().c_str(), out) != 0) {
                 SLIB_LOG_AT(LOG_ERR, "KIVOGroupDBUnpack failed. kivoerr=0x%04X", SLIBErrorGet());
                 return -1;
             }

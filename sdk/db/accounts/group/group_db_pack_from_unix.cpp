@@ -18,6 +18,15 @@ bool members_break_line(char *const *members)
     return false;
 }
 
+// A group is no member of a group in /etc/group.
+bool names_a_group(char *const *members)
+{
+    for (; *members != nullptr; ++members)
+        if (**members == '@')
+            return true;
+    return false;
+}
+
 std::string valid_members(char **members, bool &ok)
 {
     char *buf = nullptr;
@@ -48,6 +57,10 @@ extern "C" int KIVOGroupDBPackFromUnix(struct group *group, char **buf, int *siz
         if (group->gr_name == nullptr || *group->gr_name == '\0' ||
             slib::accounts::group::breaks_field(group->gr_name, ":") || members_break_line(group->gr_mem)) {
             SLIB_ERR(ERR_GROUP_MALFORMED);
+            return -1;
+        }
+        if (names_a_group(group->gr_mem)) {
+            SLIB_ERR(ERR_MALFORMED);
             return -1;
         }
         bool ok = false;

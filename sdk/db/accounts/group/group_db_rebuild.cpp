@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,10 +28,16 @@ GroupDb open_current()
     return GroupDb(old);
 }
 
-int install_fresh()
+// Readers rebuild under a shared lock, so each process builds under a prefix of its own.
+std::string fresh_prefix()
+{
+    return std::string(KIVO_GROUP_DB_TMP_PREFIX) + "." + std::to_string(getpid());
+}
+
+int install_fresh(const std::string &prefix)
 {
     for (const char *suffix : {kNameSuffix, kDescSuffix, kIdSuffix}) {
-        const std::string from = std::string(KIVO_GROUP_DB_TMP_PREFIX) + suffix;
+        const std::string from = prefix + suffix;
         const std::string to = std::string(KIVO_GROUP_DB_PREFIX) + suffix;
         if (std::rename(from.c_str(), to.c_str()) != 0)
             return slib::accounts::store_rename_failed(errno);
@@ -44,17 +51,18 @@ extern "C" int KIVOGroupDBRebuild(void)
 {
     return SLIB_NO_THROW(-1, [&] {
         // Stores a crashed rebuild left would be taken as built.
-        remove_store_files(KIVO_GROUP_DB_TMP_PREFIX);
+        const std::string prefix = fresh_prefix();
+        remove_store_files(prefix);
         KIVOGROUPDB *fresh_db = nullptr;
-        if (KIVOGroupDBOpenFile(&fresh_db, KIVO_GROUP_DB_TMP_PREFIX) < 0) {
+        if (KIVOGroupDBOpenFile(&fresh_db, prefix.c_str()) < 0) {
             SLIB_ERR(ERR_OPEN_FAILED);
             return -1;
         }
         GroupDb fresh(fresh_db);
         GroupDb old = open_current();
-        if (install_fresh() != 0) {
+        if (install_fresh(prefix) != 0) {
             fresh.reset();
-            remove_store_files(KIVO_GROUP_DB_TMP_PREFIX);
+            remove_store_files(prefix);
             return -1;
         }
         if (old)

@@ -7,21 +7,6 @@
 
 #include "group_internal.h"
 
-namespace {
-
-std::vector<std::string> split(std::string_view text, char separator)
-{
-    std::vector<std::string> fields;
-    for (;;) {
-        const size_t at = text.find(separator);
-        fields.emplace_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return fields;
-        text.remove_prefix(at + 1);
-    }
-}
-
-} // namespace
 
 extern "C" int KIVOGroupDBUnpack(const char *text, KIVOGROUP **out)
 {
@@ -30,7 +15,7 @@ extern "C" int KIVOGroupDBUnpack(const char *text, KIVOGROUP **out)
             SLIB_ERR(ERR_BAD_PARAMETER);
             return -1;
         }
-        const std::vector<std::string> fields = split(text, ':');
+        const std::vector<std::string> fields = slib::accounts::group::split_fields(text, ':');
         int gid = 0;
         if (fields.size() != 4 || !slib::accounts::group::parse_number(fields[2], gid)) {
             SLIB_ERR(ERR_MALFORMED);
@@ -40,7 +25,7 @@ extern "C" int KIVOGroupDBUnpack(const char *text, KIVOGROUP **out)
             SLIB_ERR(ERR_GROUP_MALFORMED);
             return -1;
         }
-        const std::vector<std::string> members = split(fields[3], ',');
+        const std::vector<std::string> members = slib::accounts::group::split_fields(fields[3], ',');
         std::vector<const char *> array;
         for (const std::string &member : members)
             array.push_back(member.c_str());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sdk/group.h>
 #include <sdk/share.h>
@@ -45,6 +46,8 @@ SLIB_HIDDEN std::string key_text(const char *key, int length);
 SLIB_HIDDEN std::string gid_key(int gid);
 // The decimal number a field begins with, as atoi reads it; false when it overflows an int.
 SLIB_HIDDEN bool parse_number(std::string_view field, int &value);
+// Every field of text between separators, empty ones included.
+SLIB_HIDDEN std::vector<std::string> split_fields(std::string_view text, char separator);
 // True when text holds a byte that would end or split a field of the group files.
 SLIB_HIDDEN bool breaks_field(std::string_view text, std::string_view extra = "");
 
@@ -60,6 +63,30 @@ SLIB_HIDDEN int current_gid_get(KIVOBDB *id_store, int &gid);
 SLIB_HIDDEN int current_gid_set(KIVOBDB *id_store, int gid);
 // The highest gid of the id store; 0 when it holds none. code is the error of a failed cursor.
 SLIB_HIDDEN int largest_gid(KIVOBDB *id_store, int &gid, int code);
+
+// Removes the id entry of one group; others with the same gid keep theirs.
+SLIB_HIDDEN int drop_id_entry(KIVOBDB *id_store, int gid, const std::string &name_key);
+// One record read with a store's cursor; its buffers are reused by the next read and freed at
+// the end.
+class SLIB_HIDDEN CursorRecord {
+public:
+    CursorRecord() = default;
+    ~CursorRecord();
+    CursorRecord(const CursorRecord &) = delete;
+    CursorRecord &operator=(const CursorRecord &) = delete;
+
+    // The next record (see KIVOBDbCursorGet); with at, the first record at or after that key.
+    int next(KIVOBDB *store, int skip_special);
+    int at(KIVOBDB *store, const std::string &key);
+    std::string key() const { return key_text(static_cast<const char *>(key_), key_len_); }
+    std::string value() const { return key_text(static_cast<const char *>(value_), value_len_); }
+
+private:
+    void *key_ = nullptr;
+    int key_len_ = 0;
+    void *value_ = nullptr;
+    int value_len_ = 0;
+};
 
 // Unlinks the three store files of a prefix (missing ones are fine).
 SLIB_HIDDEN void remove_store_files(const std::string &prefix);

@@ -53,6 +53,18 @@ bool parse_number(std::string_view field, int &value)
     return true;
 }
 
+std::vector<std::string> split_fields(std::string_view text, char separator)
+{
+    std::vector<std::string> fields;
+    for (;;) {
+        const size_t at = text.find(separator);
+        fields.emplace_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return fields;
+        text.remove_prefix(at + 1);
+    }
+}
+
 bool breaks_field(std::string_view text, std::string_view extra)
 {
     return text.find_first_of("\n\r") != std::string_view::npos ||

@@ -19,14 +19,9 @@ int push_members(const KIVOGROUP *group, SLIBSTRLIST **list)
     slib::Malloced<char> owned(buf);
     if (rc != 0)
         return -1;
-    std::string_view rest = owned ? owned.get() : "";
-    while (!rest.empty()) {
-        const size_t comma = rest.find(',');
-        const std::string name(rest.substr(0, comma));
+    for (const std::string &name : slib::accounts::group::split_fields(owned ? owned.get() : "", ','))
         if (!name.empty() && SLIBSzListPush(list, name.c_str()) < 0)
             return -1;
-        rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
-    }
     return 0;
 }
 
@@ -35,8 +30,12 @@ int push_members(const KIVOGROUP *group, SLIBSTRLIST **list)
 extern "C" int KIVOGroupListMember(const char *name, SLIBSTRLIST **list)
 {
     return SLIB_NO_THROW(-1, [&] {
-        if (name == nullptr || list == nullptr || *list == nullptr) {
+        if (name == nullptr || list == nullptr) {
             SLIB_ERR(ERR_BAD_PARAMETER);
+            return -1;
+        }
+        if (*list == nullptr && (*list = PslSLIBSzListAlloc(SLIB_LIST_MIN_SIZE)) == nullptr) {
+            SLIB_ERR(ERR_OUT_OF_MEMORY);
             return -1;
         }
         if (strcasecmp(name, "users") == 0)

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string_view>
 
 #include <sdk/error.h>
@@ -9,26 +8,12 @@ namespace slib::share {
 
 namespace {
 
-bool has_parent_component(std::string_view path)
-{
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (path.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The path is written unquoted as the last text of its line: a line break would forge lines,
 // a final backslash would join the next line to it.
 bool path_is_safe(const char *path)
 {
     const std::string_view p(path);
-    return !p.empty() && p.front() == '/' && !breaks_line(path) && p.back() != '\\' && !has_parent_component(p);
+    return !p.empty() && p.front() == '/' && !breaks_line(path) && p.back() != '\\' && !list_holds(path, "/", "..");
 }
 
 } // namespace

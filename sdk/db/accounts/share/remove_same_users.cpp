@@ -6,16 +6,19 @@
 #include <sdk/share.h>
 #include <sdk/strhash.h>
 #include <sdk/strlist.h>
+#include <sdk/strutil.h>
 
 namespace {
 
-// The distinct names of a list and, once enumerated, the list of them.
+// The names of a list, the distinct ones, and these in the hash's order.
 struct Names {
-    SLIBSTRHASH *hash = SLIBSzHashAlloc(0);
+    SLIBSTRLIST *all = PslSLIBSzListAlloc(0);
+    SLIBSTRHASH *distinct = SLIBSzHashAlloc(0);
     SLIBSTRLIST *keys = PslSLIBSzListAlloc(0);
     ~Names()
     {
-        SLIBSzHashFree(hash);
+        SLIBSzListFree(all);
+        SLIBSzHashFree(distinct);
         SLIBSzListFree(keys);
     }
 };
@@ -33,25 +36,21 @@ extern "C" int RemoveSameUsers(char *list)
         return 0;
     return SLIB_NO_THROW(-1, [&] {
         Names names;
-        if (names.hash == nullptr || names.keys == nullptr)
+        if (names.all == nullptr || names.distinct == nullptr || names.keys == nullptr)
             return -1;
-        const std::string text(list);
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find(',', start);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string name = text.substr(start, end - start);
-            if (!name.empty() && SLIBSzHashSetValue(&names.hash, name.c_str(), "1") < 0)
-                return -1;
-            start = end + 1;
-        }
-        const int count = SLIBSzHashEnumKey(names.hash, &names.keys);
+        const int count = SLIBStrTok(list, ",", &names.all);
         if (count < 0)
+            return -1;
+        for (int i = 0; i < count; ++i) {
+            if (SLIBSzHashSetValue(&names.distinct, SLIBSzListGet(names.all, i), "1") < 0)
+                return -1;
+        }
+        const int kept = SLIBSzHashEnumKey(names.distinct, &names.keys);
+        if (kept < 0)
             return -1;
         // The names left are never longer than the text they came from.
         std::string joined;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < kept; ++i) {
             if (i > 0)
                 joined += ',';
             joined += SLIBSzListGet(names.keys, i);

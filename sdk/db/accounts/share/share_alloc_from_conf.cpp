@@ -10,6 +10,8 @@
 #include <sdk/share.h>
 #include <sdk/user.h>
 
+#include "share_internal.h"
+
 namespace {
 
 struct GroupDbCloser {
@@ -35,20 +37,6 @@ std::string valid_users(const char *names, int index, KIVOGROUPDB *groups, KIVOU
     return result;
 }
 
-bool holds_users_group(const std::string &list)
-{
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (list.compare(start, end - start, "@users") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 const char *text_or_null(const char *text)
 {
     return text != nullptr ? text : "NULL";
@@ -59,7 +47,7 @@ int guest_access(const std::string (&lists)[3], const SLIBSTRHASH *pairs)
 {
     static constexpr int kByList[3] = {KIVO_SHARE_NO_GUEST, KIVO_SHARE_GUEST_WRITE, KIVO_SHARE_GUEST_READ};
     for (int i = 0; i < 3; ++i) {
-        if (holds_users_group(lists[i]))
+        if (slib::share::list_holds(lists[i].c_str(), ",", "@users"))
             return kByList[i];
     }
     const char *guest = SzSLIBSzHashGetValue(pairs, "guest ok");

@@ -26,6 +26,10 @@ SLIB_HIDDEN std::array<const char *, kTextCount> texts_of(const KIVOSHARE &share
 // 0 when the record may be stored and written to smb.conf; else -1 with the code set.
 SLIB_HIDDEN int check_share(const KIVOSHARE &share);
 
+// True when one of the pieces of text between the delimiters is item; false also when the text
+// cannot be split.
+SLIB_HIDDEN bool list_holds(const char *text, const char *delimiters, const char *item);
+
 // True when the text holds a line feed or a carriage return.
 SLIB_HIDDEN bool breaks_line(const char *text);
 
