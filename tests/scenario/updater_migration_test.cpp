@@ -68,32 +68,47 @@ TEST_F(UpdaterMigration, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
 {
     run_from_build("400");
     const std::vector<std::string> steps = skipped_steps();
-    const std::vector<std::string> preFlash = {"UpdateRsyncdConf", "CheckAndUpdateRsyncdSecrets",
-                                               "CheckAndUpdateSmmspGroup", "ConvertUSBBackup",
+    const std::vector<std::string> preFlash = {"UpdateRsyncdConf", "CheckAndUpdateRsyncdSecrets", "ConvertUSBBackup",
                                                "ConvertNetBackupSets"};
     ASSERT_GE(steps.size(), preFlash.size()) << dump();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + preFlash.size()), preFlash);
+    // The smmsp step ran in its place (this appliance's /etc/group has no smmsp line).
+    const long smmsp = line_of("updater (CheckAndUpdateSmmspGroup):");
+    EXPECT_LT(line_of("step [CheckAndUpdateRsyncdSecrets]"), smmsp) << dump();
+    EXPECT_LT(smmsp, line_of("step [ConvertUSBBackup]")) << dump();
     EXPECT_LT(line_of("step [ConvertNetBackupSets]"), line_of("number of partitions = [")) << dump();
     EXPECT_GT(line_of("step [UpdatePhotoDatabase]"), line_of("Turn on the reinstall library flag")) << dump();
 }
 
-TEST_F(UpdaterMigration, Build770AgainstBuild771)
+struct AccountBuildCase {
+    std::string build;
+    bool homes;  // the homes and /etc/kivouser.conf steps (and the network backup step) due
+};
+
+class UpdaterAccountSteps : public UpdaterMigration, public ::testing::WithParamInterface<AccountBuildCase> {};
+
+// Build 770 still gets the homes rewritten, 771 no longer; both get the mail accounts.
+TEST_P(UpdaterAccountSteps, HomesUpTo770MailAccountsUpTo775)
 {
-    run_from_build("770");
-    EXPECT_TRUE(skipped("RewriteUserHome"));
-    EXPECT_TRUE(skipped("CreateUserConf"));
-    EXPECT_TRUE(skipped("ConvertNetBackupSets"));
-    EXPECT_TRUE(skipped("CreatePostvaneUsers"));
+    appliance.passwd += "alice:x:1026:100::/home/alice:/bin/sh\n";
+    appliance.shadow += "alice:*:10933:0:99999:7:::\n";
+    from_build(GetParam().build);
+    build();
+    sb().write("/usr/kivo/etc/private/smbpasswd", "", 0600);
+    run_built();
+    const std::string passwd = sb().read("/etc/passwd");
+    const bool rewritten = passwd.find("alice:x:1026:100::/var/services/homes/alice:/bin/sh\n") != std::string::npos;
+    EXPECT_EQ(rewritten, GetParam().homes) << passwd;
+    EXPECT_TRUE(passwd.starts_with("dovecot:x:143:143:")) << passwd;
+    EXPECT_EQ(skipped("ConvertNetBackupSets"), GetParam().homes);
+    EXPECT_EQ(sb().read_if("/etc/kivouser.conf").value_or("none"), GetParam().homes ? "alice:3:\n" : "none") << dump();
+    for (const char *step : {"RewriteUserHome", "CreateUserConf", "CreatePostvaneUsers"}) {
+        EXPECT_FALSE(skipped(step)) << step;
+    }
 }
 
-TEST_F(UpdaterMigration, Build771)
-{
-    run_from_build("771");
-    EXPECT_FALSE(skipped("RewriteUserHome"));
-    EXPECT_FALSE(skipped("CreateUserConf"));
-    EXPECT_FALSE(skipped("ConvertNetBackupSets"));
-    EXPECT_TRUE(skipped("CreatePostvaneUsers"));
-}
+INSTANTIATE_TEST_SUITE_P(Builds, UpdaterAccountSteps,
+                         ::testing::Values(AccountBuildCase{"770", true}, AccountBuildCase{"771", false}));
 
 struct DatabaseCase {
     std::string build;

@@ -150,6 +150,7 @@ TEST_F(UpdaterScenario, FailedConfigurationUpdateRollsTheFlashBack)
 TEST_F(UpdaterScenario, SingleDeviceLayoutRunsNoPreFlashStep)
 {
     flash = single_device_flash();
+    appliance.group += "smmsp:x:25:smmsp\n";
     build();
     sb().write("/usr/kivo/etc/manutil.conf", "old");
     run();
@@ -162,6 +163,8 @@ TEST_F(UpdaterScenario, SingleDeviceLayoutRunsNoPreFlashStep)
                                                    "] is not part of this build, skipped"))
             << step;
     }
+    // The smmsp step would have added admin.
+    EXPECT_NE(sb().read("/etc/group").find("\nsmmsp:x:25:smmsp\n"), std::string::npos) << sb().read("/etc/group");
     // The configuration update after flashing still ran.
     EXPECT_FALSE(sb().exists("/usr/kivo/etc/manutil.conf"));
 }

@@ -83,8 +83,28 @@ int UPDTRemoveAdaptiveLoadBalancing(void);
 /* The FTP block list of /etc/hosts.deny moves to the auto-block list. 0 or -1. */
 int AutoBlockConvertFTPBlockIP(void);
 
+/* Accounts and groups. */
+/* Copies a user account that people created under a system account's name to the
+ * first free name+N, with its password. 0 (also when there is nothing to move) or -1. */
+int RenameReservedUser(const char *name);
+/* The FTP system group and the users ftp and anonymous. 0 or -1 (the run fails). */
+int AddFtpUserGroup(void);
+/* Every account with a home gets it under /var/services/homes. 0 or -1. */
+int RewriteUserHome(void);
+/* /etc/kivouser.conf: privilege and mail of every local user. 0 or -1. */
+int CreateUserConf(void);
+/* The groups and users of the mail services. 0 or -1. */
+int CreatePostvaneUsers(void);
+/* The administrator joins the mail submission group smmsp. 0 or -1. */
+int CheckAndUpdateSmmspGroup(void);
+/* The user database is built from /etc/kivouser.conf too, which releases before it lack: an
+ * empty one (mode 0644) stands in until CreateUserConf writes it. 0 or -1 (logged). */
+int UPDTEnsureUserConf(void);
+
 #ifdef __cplusplus
 }
+
+#include <span>
 
 /* One step of the migration plan. A step whose body is not part of this
  * build has no function: it keeps its place in the order and is skipped. */
@@ -99,6 +119,40 @@ struct UpdtStep {
 bool UPDTStepDue(const UpdtStep &step);
 // Runs a due step; a step without a body is logged and skipped. The step's result.
 int UPDTStepRun(const UpdtStep &step);
+
+// A system account: its /etc/group line, or its /etc/passwd and /etc/shadow lines.
+struct UpdtSystemAccount {
+    const char *name;
+    const char *group;   // null for a user
+    const char *passwd;
+    const char *shadow;
+};
+
+// Adds each account's lines at the top of their files, in order, when the C library does not
+// know its name yet. 0, or -1 when a line could not be added (logged, naming the file; the
+// accounts after it are not added).
+int UPDTAddSystemAccounts(std::span<const UpdtSystemAccount> accounts);
+
+// Direct edits of the account files (/etc/passwd, /etc/shadow, /etc/group, /etc/kivouser.conf):
+// while it lives the files are locked against the account databases, and when it ends their
+// caches are rebuilt from the files, so that the databases never write an older copy of an
+// edited file back.
+class UpdtAccountFilesEdit {
+public:
+    UpdtAccountFilesEdit();
+    ~UpdtAccountFilesEdit();
+    UpdtAccountFilesEdit(const UpdtAccountFilesEdit &) = delete;
+    UpdtAccountFilesEdit &operator=(const UpdtAccountFilesEdit &) = delete;
+
+    // False when the files could not be locked (logged): the edit must not go on.
+    bool locked() const { return locked_; }
+    // Notes that a file was changed, so the caches are rebuilt at the end.
+    void changed() { changed_ = true; }
+
+private:
+    bool locked_ = false;
+    bool changed_ = false;
+};
 #endif
 
 #endif

@@ -24,7 +24,7 @@ const UpdtStep kPreFlashSteps[] = {
     {"UpdateFTPPassivePortRange", &UPDT_DUE_FLAGS::ftpPassivePortRange, UpdateFTPPassivePortRange, UPDT_ERR_FTP_PORTS},
     {"UpdateRsyncdConf", &UPDT_DUE_FLAGS::rsyncdConf, nullptr, UPDT_OK},
     {"CheckAndUpdateRsyncdSecrets", &UPDT_DUE_FLAGS::rsyncdSecrets, nullptr, UPDT_OK},
-    {"CheckAndUpdateSmmspGroup", &UPDT_DUE_FLAGS::smmspGroup, nullptr, UPDT_OK},
+    {"CheckAndUpdateSmmspGroup", &UPDT_DUE_FLAGS::smmspGroup, CheckAndUpdateSmmspGroup, UPDT_OK},
     {"ConvertUSBBackup", &UPDT_DUE_FLAGS::usbBackup, nullptr, UPDT_OK},
     {"ConvertNetBackupSets", &UPDT_DUE_FLAGS::netBackup, nullptr, UPDT_OK},
     {"UpdateCodePage", &UPDT_DUE_FLAGS::codePages, UpdateCodePages, UPDT_OK},

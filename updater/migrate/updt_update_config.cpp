@@ -62,6 +62,36 @@ int LinkSqueezeCenterMessages()
     return 0;
 }
 
+int AddFtpAccounts()
+{
+    if (AddFtpUserGroup() == 0) {
+        return 0;
+    }
+    SLIBLog(LOG_ERR, "%s (%d) Failed to add ftp user/group.", UPDT_SOURCE, __LINE__);
+    return -1;
+}
+
+int RewriteHomes()
+{
+    if (RewriteUserHome() != 0)
+        UPDT_LOG_SRC(LOG_ERR, "Rewrite /etc/passwd user home failed.");
+    return 0;
+}
+
+int CreateUserSettings()
+{
+    if (CreateUserConf() != 0)
+        UPDT_LOG_SRC(LOG_ERR, "Create /etc/kivouser failed.");
+    return 0;
+}
+
+int CreateMailAccounts()
+{
+    if (CreatePostvaneUsers() != 0)
+        UPDT_LOG_SRC(LOG_ERR, "Create postvane users failed.");
+    return 0;
+}
+
 int ConvertWriteOnlyShares()
 {
     if (ConvertFTPWriteOnly() != 0)
@@ -90,7 +120,7 @@ int RemoveEventTestKey()
 const UpdtStep kConfigSteps[] = {
     {"remove rc.atalk", &UPDT_DUE_FLAGS::rmRcAtalk, RemoveRcAtalk, UPDT_ERR_CONFIG},
     {"remove papd.conf", &UPDT_DUE_FLAGS::rmPapdConf, RemovePapdConf, UPDT_ERR_CONFIG},
-    {"AddFtpUserGroup", &UPDT_DUE_FLAGS::ftpUserGroup, nullptr, UPDT_ERR_CONFIG},
+    {"AddFtpUserGroup", &UPDT_DUE_FLAGS::ftpUserGroup, AddFtpAccounts, UPDT_ERR_CONFIG},
     {"remove /etc/profile", &UPDT_DUE_FLAGS::rmProfile, RemoveProfile, UPDT_ERR_CONFIG},
     {"remove S78JumboFrame.sh", &UPDT_DUE_FLAGS::rmJumboFrame, RemoveJumboFrame, UPDT_ERR_CONFIG},
     {"remove manutil.conf", nullptr, RemoveManutilConf, UPDT_ERR_CONFIG},
@@ -99,9 +129,9 @@ const UpdtStep kConfigSteps[] = {
     {"crontab clean-ups", nullptr, CleanCrontab, UPDT_OK},
     {"MTUValue rewrite", &UPDT_DUE_FLAGS::mtuValueRewrite, UPDTRewriteMtuValue, UPDT_OK},
     {"MTUValue to eth0_mtu", &UPDT_DUE_FLAGS::mtuValueToEth0, UPDTMoveMtuValueToEth0, UPDT_OK},
-    {"RewriteUserHome", &UPDT_DUE_FLAGS::userHome, nullptr, UPDT_OK},
-    {"CreateUserConf", &UPDT_DUE_FLAGS::userConf, nullptr, UPDT_OK},
-    {"CreatePostvaneUsers", &UPDT_DUE_FLAGS::mailAccounts, nullptr, UPDT_OK},
+    {"RewriteUserHome", &UPDT_DUE_FLAGS::userHome, RewriteHomes, UPDT_OK},
+    {"CreateUserConf", &UPDT_DUE_FLAGS::userConf, CreateUserSettings, UPDT_OK},
+    {"CreatePostvaneUsers", &UPDT_DUE_FLAGS::mailAccounts, CreateMailAccounts, UPDT_OK},
     {"bond0_mtu from eth0_mtu", &UPDT_DUE_FLAGS::bond0Mtu, UPDTCopyEth0MtuToBond0, UPDT_OK},
     {"ConvertFTPWriteOnly", &UPDT_DUE_FLAGS::ftpWriteOnly, ConvertWriteOnlyShares, UPDT_OK},
     {"remove adaptive load balancing", &UPDT_DUE_FLAGS::removeAlb, UPDTRemoveAdaptiveLoadBalancing, UPDT_OK},

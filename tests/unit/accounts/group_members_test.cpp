@@ -10,7 +10,7 @@ using namespace group_test;
 
 std::vector<std::string> members_of(const char *name, int &rc)
 {
-    SLIBSTRLIST *list = PslSLIBSzListAlloc(512);
+    SLIBSTRLIST *list = nullptr;
     rc = KIVOGroupListMember(name, &list);
     std::vector<std::string> names = accounts_test::items(list);
     SLIBSzListFree(list);

@@ -30,8 +30,12 @@ int push_members(const KIVOGROUP *group, SLIBSTRLIST **list)
 extern "C" int KIVOGroupListMember(const char *name, SLIBSTRLIST **list)
 {
     return SLIB_NO_THROW(-1, [&] {
-        if (name == nullptr || list == nullptr || *list == nullptr) {
+        if (name == nullptr || list == nullptr) {
             SLIB_ERR(ERR_BAD_PARAMETER);
+            return -1;
+        }
+        if (*list == nullptr && (*list = PslSLIBSzListAlloc(SLIB_LIST_MIN_SIZE)) == nullptr) {
+            SLIB_ERR(ERR_OUT_OF_MEMORY);
             return -1;
         }
         if (strcasecmp(name, "users") == 0)

@@ -26,14 +26,9 @@ bool arguments_fit(const char *member, const char *other, int operation)
 // The members of smmsp; exists tells whether the group is there.
 int current_members(std::vector<std::string> &members, bool &exists)
 {
-    slib::Malloced<SLIBSTRLIST> list(PslSLIBSzListAlloc(512));
-    if (!list) {
-        SLIB_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    SLIBSTRLIST *raw = list.release();
+    SLIBSTRLIST *raw = nullptr;
     const int rc = KIVOGroupListMember("smmsp", &raw);
-    list.reset(raw);
+    slib::Malloced<SLIBSTRLIST> list(raw);
     if (rc != 0) {
         if (SLIBErrorGet() != ERR_GROUP_MISSING) {
             SLIB_LOG_AT(LOG_ERR, "KIVOGroupListMember [%s] failed. kivoerr=0x%04X", "smmsp", SLIBErrorGet());
