@@ -1,10 +1,7 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
 #include <sdk/group.h>
 
-extern "C" KIVOGROUP * KIVOGroupAlloc(const char *text)
+extern "C" KIVOGROUP *KIVOGroupAlloc(const char *text)
 {
-    (void)text;
-    SLIB_ERR(ERR_SYSTEM);
-    return nullptr;
+    KIVOGROUP *group = nullptr;
+    return KIVOGroupDBUnpack(text, &group) == 0 ? group : nullptr;
 }

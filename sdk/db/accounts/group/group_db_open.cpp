@@ -1,10 +1,13 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
 #include <sdk/group.h>
 
-extern "C" KIVOGROUPDB * KIVOGroupDBOpen(void)
+extern "C" KIVOGROUPDB *KIVOGroupDBOpen(void)
 {
-
-    SLIB_ERR(ERR_SYSTEM);
-    return nullptr;
+    KIVOGROUPDB *db = nullptr;
+    int opened = KIVOGroupDBOpenFile(&db, KIVO_GROUP_DB_PREFIX);
+    // A store that is refused (a link, another user's file) or unreadable is replaced.
+    if (opened < 0 && KIVOGroupDBRebuild() == 0)
+        opened = KIVOGroupDBOpenFile(&db, KIVO_GROUP_DB_PREFIX);
+    if (opened == 0)
+        KIVOGroupDBCheckAndRebuild(&db);
+    return db;
 }

@@ -1,10 +1,16 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
 #include <sdk/share.h>
 
-extern "C" KIVOSHAREDB * KIVOShareDBOpen(void)
-{
+#include "share_internal.h"
 
-    SLIB_ERR(ERR_SYSTEM);
-    return nullptr;
+extern "C" KIVOSHAREDB *KIVOShareDBOpen(void)
+{
+    KIVOSHAREDB *db = nullptr;
+    const int rc = KIVOShareDBOpenFile(&db, KIVO_SHARE_DB_PATH);
+    if (rc == 0) {
+        KIVOShareDBCheckAndRebuild(&db);
+    } else if (rc < 0) {
+        // A store that cannot be opened (damaged, a link, someone else's) is replaced.
+        slib::share::replace_store(&db);
+    }
+    return db;
 }

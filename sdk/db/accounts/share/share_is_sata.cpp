@@ -1,10 +1,8 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
+#include <cstring>
+
 #include <sdk/share.h>
 
 extern "C" int KIVOShareIsSata(const char *name)
 {
-    (void)name;
-    SLIB_ERR(ERR_SYSTEM);
-    return -1;
+    return name != nullptr && (std::strcmp(name, "satashare") == 0 || std::strcmp(name, "satabackup") == 0) ? 1 : 0;
 }

@@ -1,10 +1,23 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
 #include <sdk/share.h>
 
 extern "C" int KIVOShareIsUsb(const char *name)
 {
-    (void)name;
-    SLIB_ERR(ERR_SYSTEM);
-    return -1;
+    if (name == nullptr)
+        return 0;
+    if (std::strcmp(name, "usbbackup") == 0)
+        return 1;
+    static constexpr char kPrefix[] = "usbshare";
+    constexpr size_t prefix_len = sizeof(kPrefix) - 1;
+    if (strncasecmp(name, kPrefix, prefix_len) != 0)
+        return 0;
+    for (const char *p = name + prefix_len; *p != '\0'; ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(*p)))
+            return 0;
+    }
+    return 1;
 }

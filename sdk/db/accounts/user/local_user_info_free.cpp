@@ -1,8 +1,12 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
+#include <cstdlib>
+
 #include <sdk/user.h>
 
 extern "C" void KIVOLocalUserInfoFree(KIVOLOCALUSERINFO *list)
 {
-    (void)list;
+    while (list != nullptr) {
+        KIVOLOCALUSERINFO *next = list->pNext;
+        std::free(list);
+        list = next;
+    }
 }

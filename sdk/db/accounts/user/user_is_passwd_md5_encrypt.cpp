@@ -1,10 +1,11 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
+#include <cstring>
+
 #include <sdk/user.h>
 
 extern "C" int KIVOUserIsPasswdMD5Encrypt(const char *text)
 {
-    (void)text;
-    SLIB_ERR(ERR_SYSTEM);
-    return -1;
+    if (text == nullptr)
+        return 0;
+    const char *at = std::strstr(text, "$1$");
+    return at != nullptr && std::strlen(at) > 12 ? 1 : 0;
 }

@@ -1,10 +1,12 @@
-// Stands in until this part of the databases is built.
-#include <sdk/error.h>
+#include <sdk/strlist.h>
 #include <sdk/user.h>
+
+#include "user_internal.h"
 
 extern "C" int KIVOUserTotalNum(int mask)
 {
-    (void)mask;
-    SLIB_ERR(ERR_SYSTEM);
-    return -1;
+    SLIBSTRLIST *list = nullptr;
+    const int count = KIVOUserEnum(&list, mask);
+    SLIBSzListFree(list);
+    return count;
 }

@@ -1,0 +1,98 @@
+// Pieces the group database's functions share: store paths and keys, reading and writing store
+// records as texts, the counter of handed-out gids, and owners of the handle and the locks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <sdk/group.h>
+#include <sdk/share.h>
+#include <sdk/internal/toolkit.h>
+
+namespace slib::accounts::group {
+
+inline constexpr const char *kNameSuffix = ".name.0959";
+inline constexpr const char *kIdSuffix = ".id.0959";
+inline constexpr const char *kDescSuffix = ".desc.0959";
+
+// Bytes of an upper-case key buffer (NUL included); domain group names may be longer.
+inline constexpr int kKeySize = 129;
+inline constexpr int kDomainKeySize = 256;
+
+// Locks of readers (user and group files shared) and writers (user, group and SMB exclusive).
+inline constexpr int kReadLock = 0x35;
+inline constexpr int kWriteLock = 0x76;
+inline constexpr int kLockSeconds = 5;
+
+// The three stores of a handle, in the order they are opened.
+struct StoreSlot {
+    KIVOBDB *KIVOGROUPDB::*store;
+    const char *suffix;
+    bool duplicates;
+};
+inline constexpr StoreSlot kStores[] = {
+    {&KIVOGROUPDB::pGRPName, kNameSuffix, false},
+    {&KIVOGROUPDB::pGRPGID, kIdSuffix, true},
+    {&KIVOGROUPDB::pGRPDesc, kDescSuffix, false},
+};
+
+// The upper case of name when it fits a buffer of size bytes; false otherwise.
+SLIB_HIDDEN bool upper_key(const char *name, std::string &key, int size = kKeySize);
+// A key given with its length (its NUL counted or not) as the text it holds.
+SLIB_HIDDEN std::string key_text(const char *key, int length);
+// The id store's key of a gid.
+SLIB_HIDDEN std::string gid_key(int gid);
+// The decimal number a field begins with, as atoi reads it; false when it overflows an int.
+SLIB_HIDDEN bool parse_number(std::string_view field, int &value);
+// True when text holds a byte that would end or split a field of the group files.
+SLIB_HIDDEN bool breaks_field(std::string_view text, std::string_view extra = "");
+
+// Records are stored as texts with their NUL, under keys with their NUL. store_get leaves the
+// store's code (0x2000 when absent).
+SLIB_HIDDEN int store_get(KIVOBDB *store, const std::string &key, std::string &value);
+SLIB_HIDDEN int store_put(KIVOBDB *store, const std::string &key, std::string_view value);
+// Deletes key; an absent key is no error.
+SLIB_HIDDEN int store_delete(KIVOBDB *store, const std::string &key);
+
+// "#CURRENT_GID": the highest gid handed out.
+SLIB_HIDDEN int current_gid_get(KIVOBDB *id_store, int &gid);
+SLIB_HIDDEN int current_gid_set(KIVOBDB *id_store, int gid);
+// The highest gid of the id store; 0 when it holds none. code is the error of a failed cursor.
+SLIB_HIDDEN int largest_gid(KIVOBDB *id_store, int &gid, int code);
+
+// Unlinks the three store files of a prefix (missing ones are fine).
+SLIB_HIDDEN void remove_store_files(const std::string &prefix);
+struct ShareDbCloser {
+    void operator()(KIVOSHAREDB *db) const { KIVOShareDBClose(db); }
+};
+using ShareDb = std::unique_ptr<KIVOSHAREDB, ShareDbCloser>;
+// Rewrites "@old" entries of the share user lists as "@new_name", then smb.conf. The share
+// database is opened before the group changes: a build of it checks the lists against the groups.
+SLIB_HIDDEN int rename_group_in_shares(KIVOSHAREDB *shares, const char *old_name, const char *new_name);
+// Steps of the build from the text files.
+SLIB_HIDDEN int build_group_lines(KIVOGROUPDB *db);
+SLIB_HIDDEN int build_current_gid(KIVOGROUPDB *db);
+SLIB_HIDDEN int build_descriptions(KIVOGROUPDB *db);
+
+struct GroupDbCloser {
+    void operator()(KIVOGROUPDB *db) const { KIVOGroupDBClose(db); }
+};
+using GroupDb = std::unique_ptr<KIVOGROUPDB, GroupDbCloser>;
+
+// Holds the locks of a request until released; release() tells whether that worked.
+class SLIB_HIDDEN GroupLock {
+public:
+    explicit GroupLock(int request);
+    ~GroupLock();
+    GroupLock(const GroupLock &) = delete;
+    GroupLock &operator=(const GroupLock &) = delete;
+    bool held() const { return held_; }
+    int release();
+
+private:
+    int bits_;
+    bool held_;
+};
+
+} // namespace slib::accounts::group

@@ -1,0 +1,137 @@
+// The group database over its text files: look-ups, changes and the files they write.
+#include "group_fixture.h"
+
+namespace {
+
+using namespace group_test;
+
+TEST_F(GroupTest, GetIgnoresCaseAndKeepsTheStoredSpelling)
+{
+    in_sandbox([] {
+        EXPECT_EQ(got("STAFF"), "staff:65536:Alice,bob");
+        EXPECT_EQ(got("Staff"), "staff:65536:Alice,bob");
+        EXPECT_EQ(got("root"), "root:0:");
+        EXPECT_EQ(got("nosuch"), "error 0x1800");
+    });
+    EXPECT_EQ(sb().mode(kNameStore), 0644u);
+}
+
+TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
+{
+    in_sandbox([] {
+        Group team{"team", -1, {"bob", "ghost", "nobody", "alice", "bob"}};
+        KIVOGROUP *record = team.record();
+        ASSERT_EQ(KIVOGroupSet(nullptr, record), 0);
+        EXPECT_EQ(record->gid, 65542);
+        EXPECT_EQ(got("team"), "team:65542:bob,Alice");
+    });
+    EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65542$\n"
+                                 "root:x:0:\n"
+                                 "smmsp:x:25:Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "staff:x:65536:Alice,bob\n"
+                                 "sales:x:65541:\n"
+                                 "team:x:65542:bob,Alice\n");
+    EXPECT_EQ(sb().read(kGroupDesc), kDescText);
+}
+
+TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
+{
+    sb().write(kGroup, "#$_@GID__INDEX@_$95536$\nstaff:x:65536:\n");
+    in_sandbox([] {
+        Group team{"team", -1, {}};
+        ASSERT_EQ(KIVOGroupSet(nullptr, team.record()), 0);
+        EXPECT_EQ(got("team"), "team:65537:");
+    });
+    EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65537$\nstaff:x:65536:\nteam:x:65537:\n");
+}
+
+TEST_F(GroupTest, RenameMovesTheDescriptionAndTheReferencesOfShares)
+{
+    sb().write(kSmbConf, "[global]\n\tworkgroup=\"WORKGROUP\"\n\tsecurity=\"user\"\n"
+                         "[docs]\n\tpath=/volume1/docs\n\tguest ok=no\n\twriteable=no\n"
+                         "\tinvalid users=nobody,@staff,nobody\n"
+                         "\tread list=nobody,Alice,@staff,nobody\n"
+                         "[pub]\n\tpath=/volume1/pub\n\tguest ok=no\n\twriteable=no\n"
+                         "\twrite list=nobody,bob,@staff,nobody\n");
+    in_sandbox([] {
+        Group team{"team", 65536, {"bob"}};
+        EXPECT_EQ(KIVOGroupSet("STAFF", team.record()), 0);
+        EXPECT_EQ(got("staff"), "error 0x1800");
+        EXPECT_EQ(got("team"), "team:65536:bob");
+    });
+    EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
+                                 "root:x:0:\n"
+                                 "smmsp:x:25:Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "team:x:65536:bob\n"
+                                 "sales:x:65541:\n");
+    EXPECT_EQ(sb().read(kGroupDesc), "team:The staff\nsales:Sales: north\n");
+    const std::string smb = sb().read(kSmbConf);
+    EXPECT_EQ(smb.find("@staff"), std::string::npos) << smb;
+    for (const char *line : {"\tinvalid users=nobody,@team,nobody\n", "\tread list=nobody,Alice,@team,nobody\n",
+                             "\twrite list=nobody,bob,@team,nobody\n"})
+        EXPECT_NE(smb.find(line), std::string::npos) << line << smb;
+}
+
+struct Refusal {
+    const char *old_name;
+    Group group;
+    int code;
+};
+
+TEST_F(GroupTest, RefusedChangesLeaveTheFilesAlone)
+{
+    in_sandbox([] {
+        Refusal cases[] = {
+            {nullptr, {"STAFF", 65600, {}}, ERR_GROUP_EXISTS},
+            {"sales", {"staff", 65541, {}}, ERR_GROUP_EXISTS},
+            {"nosuch", {"nosuch", 65600, {}}, ERR_GROUP_MISSING},
+            {nullptr, {"abcdefghijklmnop", 65600, {}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"bad!", 65600, {}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice:0"}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice,root"}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice\nevil:x:0:"}}, ERR_GROUP_MALFORMED},
+            {nullptr, {"team", 65600, {"Alice\r"}}, ERR_GROUP_MALFORMED},
+            {"root", {"wheel", 0, {}}, ERR_GROUP_DELETE},
+            {"users", {"users", 100, {"Alice"}}, ERR_GROUP_DELETE},
+        };
+        for (Refusal &c : cases) {
+            EXPECT_EQ(KIVOGroupSet(c.old_name, c.group.record()), -1) << c.group.name;
+            EXPECT_EQ(SLIBErrorGet(), c.code) << c.group.name;
+        }
+        EXPECT_EQ(got("staff"), "staff:65536:Alice,bob");
+        EXPECT_EQ(got("root"), "root:0:");
+    });
+    EXPECT_EQ(sb().read(kGroup), kGroupText);
+    EXPECT_EQ(sb().read(kGroupDesc), kDescText);
+}
+
+TEST_F(GroupTest, SystemGroupMembersChangeInPlace)
+{
+    in_sandbox([] {
+        Group smmsp{"smmsp", 25, {"bob", "alice"}};
+        ASSERT_EQ(KIVOGroupSet("smmsp", smmsp.record()), 0);
+        EXPECT_EQ(got("smmsp"), "smmsp:25:bob,Alice");
+    });
+    EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
+                                 "root:x:0:\n"
+                                 "smmsp:x:25:bob,Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "staff:x:65536:Alice,bob\n"
+                                 "sales:x:65541:\n");
+}
+
+TEST_F(GroupTest, DomainGroupsAreFoundWhenTheApplianceIsAMember)
+{
+    sb().write(kSmbConf, accounts_test::domain_member_smb_conf());
+    sb().write(KIVO_DOMAIN_GROUP_PATH, "CORP\\Staff:1\nCORP\\domain users:2\n");
+    in_sandbox([] {
+        EXPECT_EQ(got("corp\\staff"), "CORP\\Staff:-1:");
+        Group domain{"CORP\\Other", 70000, {}};
+        EXPECT_EQ(KIVOGroupSet(nullptr, domain.record()), -1);
+    });
+    EXPECT_EQ(sb().read(kGroup), kGroupText);
+}
+
+} // namespace
