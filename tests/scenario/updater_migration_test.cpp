@@ -8,6 +8,12 @@ namespace {
 
 using namespace updater_scenario;
 
+// A network backup set's configuration backup, and where its conversion moves it.
+constexpr const char *kConfigBackup = "/var/services/NetBackup/docs/configbackup.dss";
+constexpr const char *kMovedConfigBackup = "/var/services/NetBackup/docs/@app/configbackup.dss";
+// The photo database step ends with this command, not installed in these scenarios.
+constexpr const char *kPhotoIndexCommand = "cmd=[/usr/kivo/bin/kivoindex -R all]";
+
 class UpdaterMigration : public UpdaterScenario {
 public:
     // Names of the migration steps the run reached without a body, in order.
@@ -68,30 +74,34 @@ TEST_F(UpdaterMigration, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
 {
     run_from_build("400");
     const std::vector<std::string> steps = skipped_steps();
-    const std::vector<std::string> preFlash = {"UpdateRsyncdConf", "CheckAndUpdateRsyncdSecrets",
-                                               "CheckAndUpdateSmmspGroup", "ConvertUSBBackup",
-                                               "ConvertNetBackupSets"};
+    const std::vector<std::string> preFlash = {"CheckAndUpdateSmmspGroup"};
     ASSERT_GE(steps.size(), preFlash.size()) << dump();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + preFlash.size()), preFlash);
-    EXPECT_LT(line_of("step [ConvertNetBackupSets]"), line_of("number of partitions = [")) << dump();
-    EXPECT_GT(line_of("step [UpdatePhotoDatabase]"), line_of("Turn on the reinstall library flag")) << dump();
+    // The rsync secrets step (no secrets file here) runs before the flash is read, the photo
+    // database step (its index command is not installed here) after the write.
+    EXPECT_GE(line_of("fail to open [/etc/rsyncd.secrets]"), 0) << dump();
+    EXPECT_LT(line_of("fail to open [/etc/rsyncd.secrets]"), line_of("number of partitions = [")) << dump();
+    EXPECT_GT(line_of("cmd=[/usr/kivo/bin/kivoindex -R all]"), line_of("Turn on the reinstall library flag"))
+        << dump();
 }
 
 TEST_F(UpdaterMigration, Build770AgainstBuild771)
 {
+    sb().write(kConfigBackup, "config");
     run_from_build("770");
     EXPECT_TRUE(skipped("RewriteUserHome"));
     EXPECT_TRUE(skipped("CreateUserConf"));
-    EXPECT_TRUE(skipped("ConvertNetBackupSets"));
+    EXPECT_TRUE(sb().exists(kMovedConfigBackup));
     EXPECT_TRUE(skipped("CreatePostvaneUsers"));
 }
 
 TEST_F(UpdaterMigration, Build771)
 {
+    sb().write(kConfigBackup, "config");
     run_from_build("771");
     EXPECT_FALSE(skipped("RewriteUserHome"));
     EXPECT_FALSE(skipped("CreateUserConf"));
-    EXPECT_FALSE(skipped("ConvertNetBackupSets"));
+    EXPECT_FALSE(sb().exists(kMovedConfigBackup));
     EXPECT_TRUE(skipped("CreatePostvaneUsers"));
 }
 
@@ -108,10 +118,10 @@ TEST_P(UpdaterPhotoDatabase, DatabaseStartedUpTo882)
     const std::vector<std::vector<std::string>> calls = sb().tool_calls("/usr/kivo/etc/rc.d/S20pgsql.sh");
     if (GetParam().started) {
         EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"start"}}));
-        EXPECT_TRUE(skipped("UpdatePhotoDatabase"));
+        EXPECT_TRUE(logged_containing(kPhotoIndexCommand)) << dump();
     } else {
         EXPECT_TRUE(calls.empty());
-        EXPECT_FALSE(skipped("UpdatePhotoDatabase"));
+        EXPECT_FALSE(logged_containing(kPhotoIndexCommand)) << dump();
     }
 }
 
