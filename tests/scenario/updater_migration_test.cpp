@@ -8,6 +8,12 @@ namespace {
 
 using namespace updater_scenario;
 
+// A network backup set's configuration backup, and where its conversion moves it.
+constexpr const char *kConfigBackup = "/var/services/NetBackup/docs/configbackup.dss";
+constexpr const char *kMovedConfigBackup = "/var/services/NetBackup/docs/@app/configbackup.dss";
+// The photo database step ends with this command, not installed in these scenarios.
+constexpr const char *kPhotoIndexCommand = "cmd=[/usr/kivo/bin/kivoindex -R all]";
+
 class UpdaterMigration : public UpdaterScenario {
 public:
     // Names of the migration steps the run reached without a body, in order.
@@ -68,16 +74,17 @@ TEST_F(UpdaterMigration, PreFlashStepsRunInOrderBeforeTheFlashIsRead)
 {
     run_from_build("400");
     const std::vector<std::string> steps = skipped_steps();
-    const std::vector<std::string> preFlash = {"UpdateRsyncdConf", "CheckAndUpdateRsyncdSecrets", "ConvertUSBBackup",
-                                               "ConvertNetBackupSets"};
-    ASSERT_GE(steps.size(), preFlash.size()) << dump();
-    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + preFlash.size()), preFlash);
-    // The smmsp step ran in its place (this appliance's /etc/group has no smmsp line).
+    EXPECT_TRUE(steps.empty()) << dump();
+    // The rsync secrets step (no secrets file here) and the smmsp step (no smmsp line here) run
+    // before the flash is read, the photo database step (its index command is not installed here)
+    // after the write.
+    const long secrets = line_of("fail to open [/etc/rsyncd.secrets]");
     const long smmsp = line_of("updater (CheckAndUpdateSmmspGroup):");
-    EXPECT_LT(line_of("step [CheckAndUpdateRsyncdSecrets]"), smmsp) << dump();
-    EXPECT_LT(smmsp, line_of("step [ConvertUSBBackup]")) << dump();
-    EXPECT_LT(line_of("step [ConvertNetBackupSets]"), line_of("number of partitions = [")) << dump();
-    EXPECT_GT(line_of("step [UpdatePhotoDatabase]"), line_of("Turn on the reinstall library flag")) << dump();
+    EXPECT_GE(secrets, 0) << dump();
+    EXPECT_LT(secrets, smmsp) << dump();
+    EXPECT_LT(smmsp, line_of("number of partitions = [")) << dump();
+    EXPECT_GT(line_of("cmd=[/usr/kivo/bin/kivoindex -R all]"), line_of("Turn on the reinstall library flag"))
+        << dump();
 }
 
 struct AccountBuildCase {
@@ -95,12 +102,13 @@ TEST_P(UpdaterAccountSteps, HomesUpTo770MailAccountsUpTo775)
     from_build(GetParam().build);
     build();
     sb().write("/usr/kivo/etc/private/smbpasswd", "", 0600);
+    sb().write(kConfigBackup, "config");
     run_built();
     const std::string passwd = sb().read("/etc/passwd");
     const bool rewritten = passwd.find("alice:x:1026:100::/var/services/homes/alice:/bin/sh\n") != std::string::npos;
     EXPECT_EQ(rewritten, GetParam().homes) << passwd;
     EXPECT_TRUE(passwd.starts_with("dovecot:x:143:143:")) << passwd;
-    EXPECT_EQ(skipped("ConvertNetBackupSets"), GetParam().homes);
+    EXPECT_EQ(sb().exists(kMovedConfigBackup), GetParam().homes);
     EXPECT_EQ(sb().read_if("/etc/kivouser.conf").value_or("none"), GetParam().homes ? "alice:3:\n" : "none") << dump();
     for (const char *step : {"RewriteUserHome", "CreateUserConf", "CreatePostvaneUsers"}) {
         EXPECT_FALSE(skipped(step)) << step;
@@ -123,10 +131,10 @@ TEST_P(UpdaterPhotoDatabase, DatabaseStartedUpTo882)
     const std::vector<std::vector<std::string>> calls = sb().tool_calls("/usr/kivo/etc/rc.d/S20pgsql.sh");
     if (GetParam().started) {
         EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"start"}}));
-        EXPECT_TRUE(skipped("UpdatePhotoDatabase"));
+        EXPECT_TRUE(logged_containing(kPhotoIndexCommand)) << dump();
     } else {
         EXPECT_TRUE(calls.empty());
-        EXPECT_FALSE(skipped("UpdatePhotoDatabase"));
+        EXPECT_FALSE(logged_containing(kPhotoIndexCommand)) << dump();
     }
 }
 

@@ -101,6 +101,25 @@ int CheckAndUpdateSmmspGroup(void);
  * empty one (mode 0644) stands in until CreateUserConf writes it. 0 or -1 (logged). */
 int UPDTEnsureUserConf(void);
 
+/* Backup, schedule and database steps; failures are only logged. */
+/* "use chroot = no" in /etc/rsyncd.conf; the secrets file kept private. 0. */
+int UpdateRsyncdConf(void);
+/* The secret part of every /etc/rsyncd.secrets line in Base64. 0. */
+int CheckAndUpdateRsyncdSecrets(void);
+/* Gives /etc/rsyncd.secrets owner root, group smmsp and mode 0640. */
+void UPDTProtectRsyncdSecrets(void);
+/* The old USB backup keys become the local backup set "MyBackupSet". 0. */
+int ConvertUSBBackup(void);
+/* Network backup sets gain their share list, then MoveNetBackupConfigBackup. 0. */
+int ConvertNetBackupSets(void);
+/* Each set's configbackup.dss moves into the set's @app folder. */
+void MoveNetBackupConfigBackup(void);
+/* Photo database schema changes, the old media database dropped and the
+ * databases dumped to the update volume, as due. Always 0. */
+int UpdatePhotoDatabase(void);
+/* Dumps each database into <volume>/.@pgsql_upgrade/<name>.sql. */
+void UPDTDumpDatabases(const char *volume);
+
 #ifdef __cplusplus
 }
 

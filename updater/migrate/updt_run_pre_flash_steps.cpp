@@ -22,11 +22,11 @@ int UpdateCodePages()
 const UpdtStep kPreFlashSteps[] = {
     {"RecoverFISDirTable_X7K2Plus_V284", &UPDT_DUE_FLAGS::fisRecovery, RecoverFisDirectory, UPDT_ERR_PATCH},
     {"UpdateFTPPassivePortRange", &UPDT_DUE_FLAGS::ftpPassivePortRange, UpdateFTPPassivePortRange, UPDT_ERR_FTP_PORTS},
-    {"UpdateRsyncdConf", &UPDT_DUE_FLAGS::rsyncdConf, nullptr, UPDT_OK},
-    {"CheckAndUpdateRsyncdSecrets", &UPDT_DUE_FLAGS::rsyncdSecrets, nullptr, UPDT_OK},
+    {"UpdateRsyncdConf", &UPDT_DUE_FLAGS::rsyncdConf, UpdateRsyncdConf, UPDT_OK},
+    {"CheckAndUpdateRsyncdSecrets", &UPDT_DUE_FLAGS::rsyncdSecrets, CheckAndUpdateRsyncdSecrets, UPDT_OK},
     {"CheckAndUpdateSmmspGroup", &UPDT_DUE_FLAGS::smmspGroup, CheckAndUpdateSmmspGroup, UPDT_OK},
-    {"ConvertUSBBackup", &UPDT_DUE_FLAGS::usbBackup, nullptr, UPDT_OK},
-    {"ConvertNetBackupSets", &UPDT_DUE_FLAGS::netBackup, nullptr, UPDT_OK},
+    {"ConvertUSBBackup", &UPDT_DUE_FLAGS::usbBackup, ConvertUSBBackup, UPDT_OK},
+    {"ConvertNetBackupSets", &UPDT_DUE_FLAGS::netBackup, ConvertNetBackupSets, UPDT_OK},
     {"UpdateCodePage", &UPDT_DUE_FLAGS::codePages, UpdateCodePages, UPDT_OK},
 };
 
