@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@ namespace {
 
 using slib::lock::Entry;
 
-enum class Attempt { Taken, Busy, Refused };
+enum class Attempt { Taken, Busy, Refused, Missing };
 
 FILE *open_lock_file(const char *path)
 {
@@ -59,8 +60,13 @@ Attempt attempt(int wanted, int operation)
             continue;
         }
         FILE *stream = open_lock_file(entry.path);
-        if (stream == nullptr)
+        if (stream == nullptr) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                undo(counted, opened);
+                return Attempt::Missing;
+            }
             continue;
+        }
         /* Never block: the time limit is kept by the retries. */
         if (flock(fileno(stream), operation | LOCK_NB) != 0) {
             std::fclose(stream);
@@ -88,15 +94,22 @@ void pause_between_attempts()
 
 extern "C" int ErrSLIBFileLock(int request, int seconds)
 {
-    if (SLIBFileLockCheckDir() != 0)
-        return -1;
     int wanted = request & ~SLIB_LOCK_OP_MASK;
     int operation = request & SLIB_LOCK_OP_MASK & (LOCK_SH | LOCK_EX | LOCK_NB);
     if (wanted == 0)
         return 0;
     long long attempts = seconds > 0 ? 20LL * seconds : 1;
+    bool checked = false;
     for (long long i = 0; i < attempts; ++i) {
         Attempt result = attempt(wanted, operation);
+        // The lock directory and its files are made once, when a lock file is found missing:
+        // checking all of them before every take would cost more than the take.
+        if (result == Attempt::Missing && !checked) {
+            if (SLIBFileLockCheckDir() != 0)
+                return -1;
+            checked = true;
+            result = attempt(wanted, operation);
+        }
         if (result == Attempt::Taken)
             return 0;
         if (result == Attempt::Refused)

@@ -92,9 +92,16 @@ extern "C" KIVOBDB *KIVOBDbOpenMode(const char *path, int open_flags, int allow_
         db->close(db);
         return nullptr;
     }
+    const int fd = db->fd(db);
+    // A program the caller starts does not inherit the store.
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        SLIB_LOG_AT(LOG_ERR, "errno=%d/%m, fcntl failed.", errno);
     // Created files get the mode through the umask; an older store is brought to it too.
-    if (fchmod(db->fd(db), mode) != 0)
-        SLIB_LOG_AT(LOG_ERR, "errno=%d/%m, chmod failed.", errno);
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || (opened.st_mode & 0777) != mode) {
+        if (fchmod(fd, mode) != 0)
+            SLIB_LOG_AT(LOG_ERR, "errno=%d/%m, chmod failed.", errno);
+    }
     handle->db = db;
     handle->cursor_type = KIVO_BDB_CURSOR_NEXT;
     return handle.release();

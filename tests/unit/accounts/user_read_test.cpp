@@ -1,6 +1,7 @@
 // The user database's read side: records built from the text files, look-ups in any case, the
 // listings, and the cache noticing a changed text file or a damaged or planted store.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -345,3 +346,48 @@ TEST_F(UserRead, ADamagedOrPlantedStoreIsReplacedByAFreshBuild)
 }
 
 } // namespace
+
+namespace {
+
+// Changes a user's description in a process of its own, as another program would.
+void change_in_other_process(const char *name, const char *description)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        KIVOUSER *user = nullptr;
+        int rc = KIVOUserGet(name, &user);
+        if (rc == 0) {
+            KIVOUSER changed = *user;
+            changed.szDescription = const_cast<char *>(description);
+            KIVOUSER *record = nullptr;
+            rc = KIVOUserAlloc(&record, &changed);
+            if (rc == 0)
+                rc = KIVOUserSet(name, record);
+            free(record);
+        }
+        free(user);
+        _exit(rc == 0 ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace
+
+// Look-ups keep their handle open between calls; what another process or a hand edit changed
+// in the meantime must still be seen.
+TEST_F(UserRead, LookUpsSeeChangesMadeBetweenThemElsewhere)
+{
+    in_sandbox([] {
+        EXPECT_EQ(get("alice").description, kAlice.description);
+        change_in_other_process("alice", "Marketing");
+        EXPECT_EQ(get("alice").description, "Marketing");
+        KIVOUSER *user = nullptr;
+        ASSERT_EQ(KIVOUserGetByUid(1026, &user), 0);
+        EXPECT_STREQ(user->szDescription, "Marketing");
+        free(user);
+        change_in_other_process("alice", "Support");
+        EXPECT_EQ(get("ALICE").description, "Support");
+    });
+}

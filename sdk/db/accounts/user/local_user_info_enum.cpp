@@ -38,7 +38,7 @@ extern "C" int KIVOLocalUserInfoEnum(KIVOLOCALUSERINFO **out)
     int count = 0;
     const int rc = SLIB_NO_THROW(-1, [&] {
         Lock lock;
-        Db db = open_for_reading(lock);
+        ReadDb db = open_for_reading(lock);
         if (!db)
             return -1;
         const int walked = walk_users(db.get(), KIVO_USER_ENUM_LOCAL, [&](const ListedUser &user) {

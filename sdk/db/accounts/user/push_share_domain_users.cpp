@@ -55,7 +55,7 @@ bool names_all_domain_users(const std::string &group)
 bool add_all_domain_users(DomainNames &names)
 {
     Lock lock;
-    Db db = open_for_reading(lock);
+    ReadDb db = open_for_reading(lock);
     if (!db)
         return false;
     return walk_users(db.get(), KIVO_USER_ENUM_DOMAIN, [&](const ListedUser &user) { return names.add(user.name); }) ==

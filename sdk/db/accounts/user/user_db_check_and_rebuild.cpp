@@ -23,27 +23,6 @@ Need store_files_need(KIVOUSERDB &db)
     return need;
 }
 
-// -1 on a failed stat, 1 when a text file changed since its store was built, else 0.
-int text_files_changed(KIVOUSERDB &db)
-{
-    struct Pair {
-        int store;
-        const char *path;
-    };
-    static constexpr Pair kPairs[] = {{kName, KIVO_PASSWD_PATH},
-                                      {kMisc, KIVO_USER_CONF_PATH},
-                                      {kShadow, KIVO_SHADOW_PATH},
-                                      {kSmb, KIVO_SMBPASSWD_PATH}};
-    for (const Pair &pair : kPairs) {
-        int time = 0;
-        if (text_file_time(pair.path, time) != 0)
-            return -1;
-        if (KIVOBDbIsNeedToRebuild(store_at(db, pair.store), time) != 0)
-            return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
 extern "C" int KIVOUserDBCheckAndRebuild(KIVOUSERDB **db)

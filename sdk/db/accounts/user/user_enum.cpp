@@ -19,7 +19,7 @@ extern "C" int KIVOUserEnum(SLIBSTRLIST **out, int mask)
         if ((mask & KIVO_USER_ENUM_SHARE_DOMAIN) != 0 && (pushed = push_share_domain_users(out)) < 0)
             return -1;
         Lock lock;
-        Db db = open_for_reading(lock);
+        ReadDb db = open_for_reading(lock);
         if (!db)
             return -1;
         const int walked = walk_users(db.get(), mask, [&](const ListedUser &user) {

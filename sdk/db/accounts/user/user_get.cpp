@@ -17,7 +17,7 @@ extern "C" int KIVOUserGet(const char *name, KIVOUSER **user)
         if (!upper_name(name, key))
             return -1;
         Lock lock;
-        Db db = open_for_reading(lock);
+        ReadDb db = open_for_reading(lock);
         if (!db || KIVOUserDBGet(db.get(), key.c_str(), user) != 0)
             return -1;
         db.reset();

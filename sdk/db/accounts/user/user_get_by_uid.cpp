@@ -49,7 +49,7 @@ extern "C" int KIVOUserGetByUid(int uid, KIVOUSER **user)
     }
     return SLIB_NO_THROW(-1, [&] {
         Lock lock;
-        Db db = open_for_reading(lock);
+        ReadDb db = open_for_reading(lock);
         if (!db)
             return -1;
         std::string key;

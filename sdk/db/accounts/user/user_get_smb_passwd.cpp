@@ -29,7 +29,7 @@ extern "C" int KIVOUserGetSmbPasswd(const char *name, char *lm, int lm_size, cha
         if (!upper_name(name, key))
             return -1;
         Lock lock;
-        Db db = open_for_reading(lock);
+        ReadDb db = open_for_reading(lock);
         if (!db)
             return -1;
         std::string line;

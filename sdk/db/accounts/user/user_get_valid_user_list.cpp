@@ -32,7 +32,7 @@ extern "C" int KIVOUserGetValidUserList(const char **names, char **buf, int *len
             names_groups = names_groups || **name == '@';
         }
         Lock lock;
-        Db users = open_for_reading(lock);
+        ReadDb users = open_for_reading(lock);
         if (!users)
             return -1;
         // The group database only when a group is named: the group database's own build checks

@@ -110,8 +110,15 @@ struct UserTexts {
 
 // The record of the name store's line (and, for a local user, its shadow and misc lines).
 SLIB_HIDDEN int read_user(KIVOUSERDB *db, const std::string &key, UserTexts &user);
-// Opens the database under lock_pw shared: for the public look-ups.
-SLIB_HIDDEN Db open_for_reading(Lock &lock);
+// The handle of the public look-ups. Opening five stores costs more than a look-up, so the
+// handle stays open between calls and is used again while its store files are the ones it
+// read; releasing it hands it back.
+struct ReaderRelease {
+    void operator()(KIVOUSERDB *db) const noexcept;
+};
+using ReadDb = std::unique_ptr<KIVOUSERDB, ReaderRelease>;
+// The database, checked and rebuilt as needed, under lock_pw shared: for the public look-ups.
+SLIB_HIDDEN ReadDb open_for_reading(Lock &lock);
 // Makes the event logs name users through this database. Installed at start-up; every opening
 // of the database calls it too, so that every program using the database links it.
 SLIB_HIDDEN void install_event_lookup() noexcept;
@@ -119,6 +126,8 @@ SLIB_HIDDEN void install_event_lookup() noexcept;
 SLIB_HIDDEN int text_file_time(const char *path, int &time);
 // The modification times of the four text files into the sync-time records of their stores.
 SLIB_HIDDEN int store_sync_times(KIVOUSERDB &db);
+// 1 when a text file changed since its store was built, 0 when not, -1 on a failed stat.
+SLIB_HIDDEN int text_files_changed(KIVOUSERDB &db);
 // One listed user of the name store.
 struct ListedUser {
     std::string_view name;

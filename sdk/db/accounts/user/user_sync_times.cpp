@@ -46,5 +46,25 @@ int store_sync_times(KIVOUSERDB &db)
     return 0;
 }
 
+int text_files_changed(KIVOUSERDB &db)
+{
+    struct Pair {
+        int store;
+        const char *path;
+    };
+    static constexpr Pair kPairs[] = {{kName, KIVO_PASSWD_PATH},
+                                      {kMisc, KIVO_USER_CONF_PATH},
+                                      {kShadow, KIVO_SHADOW_PATH},
+                                      {kSmb, KIVO_SMBPASSWD_PATH}};
+    for (const Pair &pair : kPairs) {
+        int time = 0;
+        if (text_file_time(pair.path, time) != 0)
+            return -1;
+        if (KIVOBDbIsNeedToRebuild(store_at(db, pair.store), time) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace slib::accounts::user
 
