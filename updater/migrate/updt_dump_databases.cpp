@@ -17,16 +17,19 @@ constexpr const char *kName = "UPDTDumpDatabases";
 constexpr const char *kDumpFolder = ".@pgsql_upgrade";
 constexpr const char *kDatabases[] = {"photo", "download", "surveillance", "roundcubemail"};
 
-// The folder on the volume, created as the shell's mkdir would; a link planted there is refused.
+// The folder on the volume, root's alone: the dumps hold every record of the databases, mail
+// settings included. A link planted there is refused.
 slib::Fd OpenDumpFolder(const char *volume)
 {
     const std::string folder = std::string(volume) + "/" + kDumpFolder;
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         UPDT_LOG_AT_AS(kName, LOG_ERR, "Failed to mkdir [%s], errno=[%d/%m]", folder.c_str(), errno);
     }
     slib::Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         UPDT_LOG_AT_AS(kName, LOG_ERR, "Failed to open [%s], errno=[%d/%m]", folder.c_str(), errno);
+    } else if (fchmod(fd.get(), 0700) != 0) {
+        UPDT_LOG_AT_AS(kName, LOG_ERR, "Failed to chmod [%s], errno=[%d/%m]", folder.c_str(), errno);
     }
     return fd;
 }
@@ -49,8 +52,10 @@ bool DumpInto(const std::vector<std::string> &argv, FILE *out)
 void DumpDatabase(int folder, const char *database)
 {
     const std::string file = std::string(database) + ".sql";
-    const int fd = openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    const int fd = openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || fchmod(fd, 0600) != 0) {
+        if (fd >= 0)
+            close(fd);
         UPDT_LOG_AT_AS(kName, LOG_ERR, "Failed to create [%s], errno=[%d/%m]", file.c_str(), errno);
         return;
     }

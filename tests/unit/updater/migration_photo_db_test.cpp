@@ -93,6 +93,9 @@ TEST_F(PhotoDbTest, PhotoDatabaseCommandsRunWithoutAShell)
     EXPECT_EQ(sb().read(std::string(kDumps) + "/photo.sql"), "-- dump of photo\n");
     EXPECT_EQ(sb().read(std::string(kDumps) + "/roundcubemail.sql"), "-- dump of roundcubemail\n");
     EXPECT_FALSE(sb().exists(std::string(kDumps) + "/surveillance.sql"));
+    // Every record of the databases is in the dumps: root's alone.
+    EXPECT_EQ(sb().mode(kDumps), 0700u);
+    EXPECT_EQ(sb().mode(std::string(kDumps) + "/photo.sql"), 0600u);
     EXPECT_TRUE(logged_containing("Failed to dump database [surveillance]")) << all_messages();
     EXPECT_TRUE(logged("Update photo db to add video tables")) << all_messages();
 }
