@@ -101,6 +101,8 @@ int update_one(const SetUser &set)
         result = -1;
     if (renamed(set) && update_ftp_chroot(set) != 0)
         result = -1;
+    if (update_rsync_account(set) != 0)
+        result = -1;
     return result;
 }
 

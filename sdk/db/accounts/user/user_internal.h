@@ -148,6 +148,7 @@ SLIB_HIDDEN void forget_changes(KIVOUSERDB *db);
 struct SetUser {
     UserTexts user;
     std::string old_name; // empty for a new user
+    bool new_password = false; // user.password is a clear password just set
 };
 // Tells the download scheduler that users changed (when the appliance offers downloads).
 SLIB_HIDDEN void signal_scheduler();
@@ -156,6 +157,9 @@ SLIB_HIDDEN void signal_scheduler();
 SLIB_HIDDEN int update_home_folder(const SetUser &set);
 // The services that know a user by name brought in line with the users set; 0 or -1.
 SLIB_HIDDEN int update_user_services(const std::vector<SetUser> &set);
+// The rsync server account of an administrator account ("root" for admin, "rsync") follows
+// its user's password and name. 0 or -1.
+SLIB_HIDDEN int update_rsync_account(const SetUser &set);
 // Whether uid is a listed local user (no system account; the guest only when supported).
 SLIB_HIDDEN bool uid_is_listed(int uid);
 

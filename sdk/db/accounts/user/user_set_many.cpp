@@ -87,7 +87,8 @@ public:
             SLIB_LOG_AT(LOG_ERR, "UserSetUpdate() failed. kivoerr=0x%04X", SLIBErrorGet());
             return -1;
         }
-        set_.push_back({std::move(t), old.name});
+        const bool new_password = t.password != old.password;
+        set_.push_back({std::move(t), old.name, new_password});
         return 0;
     }
 
@@ -111,7 +112,7 @@ public:
             SLIB_LOG_AT(LOG_ERR, "UserSetNew() failed. kivoerr=0x%04X", SLIBErrorGet());
             return -1;
         }
-        set_.push_back({std::move(t), {}});
+        set_.push_back({std::move(t), {}, true});
         return 0;
     }
 
