@@ -128,10 +128,6 @@ TEST_F(UpdaterAccountMigration, AccountFilesTakeTheNewReleasesForm)
     getent = sb().run({"/usr/bin/getent", "group", "ftp", "maildrop", "smmsp"});
     EXPECT_EQ(getent.out, "ftp:x:21:nobody,ftp,nobody\nmaildrop:x:126:\nsmmsp:x:25:smmsp,admin,nobody\n") << getent;
 
-    for (const char *step : {"AddFtpUserGroup", "RewriteUserHome", "CreateUserConf", "CreatePostvaneUsers",
-                             "CheckAndUpdateSmmspGroup"}) {
-        EXPECT_FALSE(logged_containing("step [" + std::string(step) + "] is not part of this build")) << step;
-    }
 }
 
 // A user ftp of uid 1024 is the administrator's own account: it stays, and the FTP service

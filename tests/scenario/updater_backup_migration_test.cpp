@@ -60,10 +60,6 @@ TEST_F(UpdaterBackupMigration, BackupSettingsAndDatabasesReachTheNewForm)
     EXPECT_EQ(sb().tool_calls("/usr/kivo/pgsql/bin/pg_dump").size(), 4u);
     EXPECT_EQ(sb().read("/volume1/.@pgsql_upgrade/photo.sql"), "-- dump\n");
     EXPECT_EQ(sb().tool_calls("/usr/kivo/bin/kivoindex"), (Calls{{"-R", "all"}}));
-    for (const char *step : {"UpdateRsyncdConf", "CheckAndUpdateRsyncdSecrets", "ConvertUSBBackup",
-                             "ConvertNetBackupSets", "UpdatePhotoDatabase"}) {
-        EXPECT_FALSE(logged_containing("step [" + std::string(step) + "] is not part of this build")) << step;
-    }
 }
 
 }  // namespace

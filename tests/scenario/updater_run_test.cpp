@@ -156,13 +156,9 @@ TEST_F(UpdaterScenario, SingleDeviceLayoutRunsNoPreFlashStep)
     run();
     EXPECT_EQ(result.status, 0) << dump();
     EXPECT_TRUE(ends_with(progress(), {"C:0", "C:100", "R:0", "R:0"})) << dump();
-    for (const char *step : {"UpdateFTPPassivePortRange", "UpdateRsyncdConf", "CheckAndUpdateRsyncdSecrets",
-                             "CheckAndUpdateSmmspGroup", "ConvertUSBBackup", "ConvertNetBackupSets",
-                             "UpdateCodePage", "UpdatePhotoDatabase"}) {
-        EXPECT_FALSE(logged_around("updater:", std::string("(UPDTStepRun) step [") + step +
-                                                   "] is not part of this build, skipped"))
-            << step;
-    }
+    // Neither the rsync secrets step nor the photo database step ran.
+    EXPECT_FALSE(logged_containing("fail to open [/etc/rsyncd.secrets]")) << dump();
+    EXPECT_FALSE(logged_containing("cmd=[/usr/kivo/bin/kivoindex -R all]")) << dump();
     // The smmsp step would have added admin.
     EXPECT_NE(sb().read("/etc/group").find("\nsmmsp:x:25:smmsp\n"), std::string::npos) << sb().read("/etc/group");
     // The configuration update after flashing still ran.

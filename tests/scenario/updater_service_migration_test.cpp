@@ -171,11 +171,6 @@ TEST_F(UpdaterServiceMigration, EveryStepLeavesItsFileInTheNewForm)
     }
     EXPECT_EQ(sb().tool_calls("/etc/rc.network"), (std::vector<std::vector<std::string>>{{"stop"}, {"start"}}));
 
-    for (const char *step : {"UpdateFTPPassivePortRange", "UpdateCodePage", "MTUValue rewrite",
-                             "MTUValue to eth0_mtu", "bond0_mtu from eth0_mtu", "ConvertFTPWriteOnly",
-                             "remove adaptive load balancing", "AutoBlockConvertFTPBlockIP"}) {
-        EXPECT_FALSE(logged_containing("step [" + std::string(step) + "] is not part of this build")) << step;
-    }
 
     // The files of steps that are not due for this build, and those no step changes, are as
     // they were. (Files of the account, backup and database steps due for it are theirs.)

@@ -17,7 +17,7 @@ int OpenPhotoThumbnails()
     return 0;
 }
 
-const UpdtStep kUpdatePhotoDatabase = {"UpdatePhotoDatabase", nullptr, UpdatePhotoDatabase, UPDT_OK};
+constexpr UpdtStep kUpdatePhotoDatabase = {"UpdatePhotoDatabase", nullptr, UpdatePhotoDatabase, UPDT_OK};
 
 bool PhotoDatabaseDue()
 {

@@ -19,7 +19,7 @@ int UpdateCodePages()
 }
 
 // Before any partition is touched; the first two end the run when they fail.
-const UpdtStep kPreFlashSteps[] = {
+constexpr UpdtStep kPreFlashSteps[] = {
     {"RecoverFISDirTable_X7K2Plus_V284", &UPDT_DUE_FLAGS::fisRecovery, RecoverFisDirectory, UPDT_ERR_PATCH},
     {"UpdateFTPPassivePortRange", &UPDT_DUE_FLAGS::ftpPassivePortRange, UpdateFTPPassivePortRange, UPDT_ERR_FTP_PORTS},
     {"UpdateRsyncdConf", &UPDT_DUE_FLAGS::rsyncdConf, UpdateRsyncdConf, UPDT_OK},
@@ -29,6 +29,7 @@ const UpdtStep kPreFlashSteps[] = {
     {"ConvertNetBackupSets", &UPDT_DUE_FLAGS::netBackup, ConvertNetBackupSets, UPDT_OK},
     {"UpdateCodePage", &UPDT_DUE_FLAGS::codePages, UpdateCodePages, UPDT_OK},
 };
+static_assert(UPDTStepsComplete(kPreFlashSteps));
 
 }  // namespace
 

@@ -7,9 +7,5 @@ bool UPDTStepDue(const UpdtStep &step)
 
 int UPDTStepRun(const UpdtStep &step)
 {
-    if (step.run == nullptr) {
-        UPDT_LOG_AT_FN(LOG_WARNING, "step [%s] is not part of this build, skipped", step.name);
-        return 0;
-    }
     return step.run();
 }

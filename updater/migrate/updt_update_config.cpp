@@ -117,7 +117,7 @@ int RemoveEventTestKey()
 
 // In this order; a failure of a step with exitCode != 0 fails the whole
 // configuration update, but every later step still runs.
-const UpdtStep kConfigSteps[] = {
+constexpr UpdtStep kConfigSteps[] = {
     {"remove rc.atalk", &UPDT_DUE_FLAGS::rmRcAtalk, RemoveRcAtalk, UPDT_ERR_CONFIG},
     {"remove papd.conf", &UPDT_DUE_FLAGS::rmPapdConf, RemovePapdConf, UPDT_ERR_CONFIG},
     {"AddFtpUserGroup", &UPDT_DUE_FLAGS::ftpUserGroup, AddFtpAccounts, UPDT_ERR_CONFIG},
@@ -139,6 +139,7 @@ const UpdtStep kConfigSteps[] = {
     {"SqueezeCenter message files", &UPDT_DUE_FLAGS::squeezeCenter, LinkSqueezeCenterMessages, UPDT_OK},
     {"remove eventtest", &UPDT_DUE_FLAGS::removeEventTest, RemoveEventTestKey, UPDT_OK},
 };
+static_assert(UPDTStepsComplete(kConfigSteps));
 
 }  // namespace
 
