@@ -51,6 +51,11 @@ SLIB_HIDDEN std::vector<std::string> split_fields(std::string_view text, char se
 // True when text holds a byte that would end or split a field of the group files.
 SLIB_HIDDEN bool breaks_field(std::string_view text, std::string_view extra = "");
 
+// Keys and texts are stored with their NUL.
+inline int with_nul_length(const std::string &text)
+{
+    return static_cast<int>(text.size()) + 1;
+}
 // Records are stored as texts with their NUL, under keys with their NUL. store_get leaves the
 // store's code (0x2000 when absent).
 SLIB_HIDDEN int store_get(KIVOBDB *store, const std::string &key, std::string &value);
@@ -59,6 +64,8 @@ SLIB_HIDDEN int store_put(KIVOBDB *store, const std::string &key, std::string_vi
 SLIB_HIDDEN int store_delete(KIVOBDB *store, const std::string &key);
 
 // "#CURRENT_GID": the highest gid handed out.
+inline constexpr char kCurrentGidKey[] = "#CURRENT_GID";
+inline constexpr int kCurrentGidKeyLength = 12;
 SLIB_HIDDEN int current_gid_get(KIVOBDB *id_store, int &gid);
 SLIB_HIDDEN int current_gid_set(KIVOBDB *id_store, int gid);
 // The highest gid of the id store; 0 when it holds none. code is the error of a failed cursor.
