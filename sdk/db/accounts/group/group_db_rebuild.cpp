@@ -51,6 +51,7 @@ extern "C" int KIVOGroupDBRebuild(void)
 {
     return SLIB_NO_THROW(-1, [&] {
         // Stores a crashed rebuild left would be taken as built.
+        remove_abandoned_stores();
         const std::string prefix = fresh_prefix();
         remove_store_files(prefix);
         KIVOGROUPDB *fresh_db = nullptr;
