@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sdk/group.h>
+#include <sdk/lock.h>
 #include <sdk/share.h>
 #include <sdk/internal/toolkit.h>
 
@@ -22,8 +23,8 @@ inline constexpr int kKeySize = 129;
 inline constexpr int kDomainKeySize = 256;
 
 // Locks of readers (user and group files shared) and writers (user, group and SMB exclusive).
-inline constexpr int kReadLock = 0x35;
-inline constexpr int kWriteLock = 0x76;
+inline constexpr int kReadLock = SLIB_LOCK_PW | SLIB_LOCK_GR | SLIB_LOCK_READ;
+inline constexpr int kWriteLock = SLIB_LOCK_PW | SLIB_LOCK_GR | SLIB_LOCK_SMB | SLIB_LOCK_WRITE;
 inline constexpr int kLockSeconds = 5;
 
 // The three stores of a handle, in the order they are opened.
