@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sdk/db.h>
 #include <sdk/internal/toolkit.h>
@@ -39,5 +41,16 @@ SLIB_HIDDEN void report_domain_build_failure();
 // The rules group and share names share: not empty, no "-" or blank first, no blank last, only
 // letters, digits, blank, "-", ".", "_" and bytes of 0x80 and above, at most max_chars characters.
 SLIB_HIDDEN bool name_keeps_rules(const char *name, int max_chars);
+
+} // namespace slib::accounts
+
+namespace slib::accounts {
+
+// Readers rebuild under a shared lock, so each process builds its stores under a temporary base
+// of its own: tmp_base + "." + its process id.
+SLIB_HIDDEN std::string private_tmp_base(const char *tmp_base);
+// Unlinks the stores (tmp_base "." pid suffix, for the suffixes given) that rebuilding processes
+// which no longer run left behind.
+SLIB_HIDDEN void remove_abandoned_stores(const char *tmp_base, const std::vector<std::string_view> &suffixes);
 
 } // namespace slib::accounts

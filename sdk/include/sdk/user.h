@@ -110,10 +110,12 @@ int KIVOUserGetSmbPasswd(const char *name, char *lm, int lm_size, char *nt, int 
 int KIVOUserSetMany(const char **old_names, KIVOUSER **users, int count);
 int KIVOUserSet(const char *old_name, KIVOUSER *user);
 int KIVOUserSetPasswd(KIVOUSER **users, const char **hashes, const char **lm, const char **nt, int count);
+/* Pushes onto *out (a list is allocated when *out is NULL). */
 int KIVOUserEnum(SLIBSTRLIST **out, int mask);
 int KIVOLocalUserInfoEnum(KIVOLOCALUSERINFO **out);
 void KIVOLocalUserInfoFree(KIVOLOCALUSERINFO *list);
 int KIVOUserTotalNum(int mask);
+/* -1 with 0x2000 when no "maxaccounts" is configured; never below 0. */
 int KIVOUserAccountsLeft(void);
 int KIVOUserNameIsValid(const char *name);
 /* The MD5 crypt text of password; a heap text the caller frees, or NULL. */
@@ -126,7 +128,8 @@ int KIVOGuestSupported(void);
 int KIVOUserGetValidUserList(const char **names, char **buf, int *len);
 int KIVOUserGetValidUserList2(const char *names, char **buf, int *len, struct KIVOGROUPDB *group_db,
                               KIVOUSERDB *user_db);
-/* renames: upper-case old name -> new name. */
+/* renames: upper-case old name -> new name. 1: *out is the new list in a heap block grown from
+ * *out (*out_len its size); 0: *out points at list itself. */
 int KIVOUserModifyListConfig(const char *list, char **out, int *out_len, const SLIBSTRHASH *renames);
 int KIVOUserModifyGroup(const SLIBSTRHASH *renames);
 int KIVOUserModifySmbConf(const SLIBSTRHASH *renames);

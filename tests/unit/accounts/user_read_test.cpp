@@ -146,7 +146,17 @@ TEST_F(UserRead, DomainUsersComeFromTheDomainListOfAMember)
         EXPECT_EQ(get("corp\\CAROL"), carol);
         EXPECT_EQ(get("admin").privilege, KIVO_PRIVILEGE_ADMIN);
         EXPECT_EQ(get("admin").uid, 1024);
+        KIVOUSER domain{};
+        domain.szName = const_cast<char *>("CORP\\zoe");
+        EXPECT_EQ(KIVOUserSet(nullptr, &domain), -1); // domain users are not stored
+        KIVOUSER *alice = nullptr;
+        ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
+        EXPECT_EQ(KIVOUserSet("alice", alice), 0);
+        free(alice);
     });
+    // the written files hold local users only
+    EXPECT_EQ(sb().read(kPasswd).find("CORP"), std::string::npos);
+    EXPECT_EQ(sb().read(kShadow).find("CORP"), std::string::npos);
 }
 
 TEST_F(UserRead, CorruptLinesGiveNoRecord)
@@ -314,16 +324,24 @@ TEST_F(UserRead, ADamagedOrPlantedStoreIsReplacedByAFreshBuild)
     sb().write("/tmp/.db.user.misc.0959", std::string(16384, 'x'));
     sb().write("/tmp/elsewhere", "keep");
     sb().symlink("/tmp/elsewhere", "/tmp/.db.user.name.0959");
-    sb().symlink("/tmp/elsewhere", "/tmp/.db.user.tmp.shadow.0959");
+    // where this process (pid 2 in the sandbox) builds, and what a builder that died left
+    sb().symlink("/tmp/elsewhere", "/tmp/.db.user.tmp.2.shadow.0959");
+    sb().write("/tmp/.db.user.tmp.999.name.0959", "left");
     in_sandbox([] {
+        ASSERT_EQ(getpid(), 2);
+        EXPECT_EQ(get("alice"), kAlice);
+        ASSERT_EQ(chown("/tmp/.db.user.smb.0959", 1026, 100), 0); // now another user's file
         EXPECT_EQ(get("alice"), kAlice);
         for (const char *store : kStores) {
             struct stat st {};
             EXPECT_EQ(lstat(store, &st), 0) << store;
             EXPECT_TRUE(S_ISREG(st.st_mode)) << store;
+            EXPECT_EQ(st.st_uid, 0u) << store;
         }
     });
     EXPECT_EQ(sb().read("/tmp/elsewhere"), "keep");
+    EXPECT_FALSE(sb().exists("/tmp/.db.user.tmp.2.shadow.0959"));
+    EXPECT_FALSE(sb().exists("/tmp/.db.user.tmp.999.name.0959"));
 }
 
 } // namespace

@@ -176,7 +176,6 @@ TEST_F(UserWrite, AStoredHashIsKeptAndAnyOtherTextIsANewPassword)
         KIVOUSER *alice = nullptr;
         ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
         NewUser changed{.name = "Alice", .password = "other", .uid = -1, .expire = alice->expire};
-        free(alice);
         ASSERT_EQ(set("ALICE", changed), 0);
         ASSERT_EQ(KIVOUserGet("alice", &alice), 0);
         struct crypt_data data {};
@@ -241,6 +240,30 @@ TEST_F(UserWrite, TheAdminAndTheGuestCannotBeDeletedOrRenamed)
         EXPECT_STREQ(user->szDescription, "The boss");
         free(user);
     });
+    // without guest support the guest is an ordinary account
+    files.info_defaults = "guestsupport=\"no\"\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        KIVOUSERDB *db = KIVOUserDBOpen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(KIVOUserDBDelete(db, "GUEST"), 0);
+        KIVOUserDBClose(db);
+    });
+}
+
+TEST_F(UserWrite, MissingFilesAreMadeWithSafeModesAndNoAccountIsLost)
+{
+    for (const char *path : {kShadow, kSmbPasswd, kUserConf})
+        sb().remove(path);
+    in_sandbox([] { ASSERT_EQ(set(nullptr, kBob), 0) << std::hex << SLIBErrorGet(); });
+    EXPECT_EQ(sb().mode(kShadow), 0600u);
+    EXPECT_EQ(sb().mode(kSmbPasswd), 0600u);
+    EXPECT_EQ(sb().mode(kUserConf), 0644u);
+    // users without a shadow line keep their passwd line
+    EXPECT_EQ(sb().read(kPasswd), files.passwd + "bob:x:1027:100:Ops;, night shift ü:/var/services/homes/bob:/bin/sh\n");
+    EXPECT_TRUE(sb().read(kShadow).starts_with("bob:$1$")) << sb().read(kShadow);
+    EXPECT_EQ(smb_line(sb().read(kSmbPasswd), "bob"),
+              std::string("bob:1027:") + kSecretLm + ":" + kSecretNt + ":[U          ]");
 }
 
 TEST_F(UserWrite, DeletingAUserKeepsAnotherOfTheSameUid)

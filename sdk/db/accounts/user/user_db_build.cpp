@@ -1,4 +1,4 @@
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -163,9 +163,12 @@ void build_domain_if_member(KIVOUSERDB &db)
     }
 }
 
-// Lines of a file keyed by the upper case of the text before their first ":".
+// Lines of a file keyed by the upper case of the text before their first ":"; a file that is
+// not there yet has none.
 int build_lines(KIVOBDB *store, const char *path)
 {
+    if (access(path, F_OK) != 0 && errno == ENOENT)
+        return 0;
     File in = open_text(path);
     if (!in)
         return -1;
@@ -209,7 +212,8 @@ extern "C" int KIVOUserDBBuild(KIVOUSERDB *db)
             return -1;
         }
         build_domain_if_member(*db);
-        if (build_lines(db->pPWDShadow, KIVO_SHADOW_PATH) != 0 || build_lines(db->pPWDKivoser, KIVO_USER_CONF_PATH) != 0 ||
+        if (build_lines(db->pPWDShadow, KIVO_SHADOW_PATH) != 0 ||
+            build_lines(db->pPWDKivoser, KIVO_USER_CONF_PATH) != 0 ||
             build_lines(db->pPWDSMB, KIVO_SMBPASSWD_PATH) != 0) {
             SLIB_LOG_AT(LOG_ERR, "UserDBGetLineBuild() failed!");
             return -1;

@@ -1,7 +1,3 @@
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include <sdk/db.h>
 #include <sdk/error.h>
 #include <sdk/user.h>
@@ -39,10 +35,10 @@ int text_files_changed(KIVOUSERDB &db)
                                       {kShadow, KIVO_SHADOW_PATH},
                                       {kSmb, KIVO_SMBPASSWD_PATH}};
     for (const Pair &pair : kPairs) {
-        struct stat st {};
-        if (stat(pair.path, &st) != 0)
-            return slib::accounts::text_file_stat_failed(errno);
-        if (KIVOBDbIsNeedToRebuild(store_at(db, pair.store), static_cast<int>(st.st_mtime)) != 0)
+        int time = 0;
+        if (text_file_time(pair.path, time) != 0)
+            return -1;
+        if (KIVOBDbIsNeedToRebuild(store_at(db, pair.store), time) != 0)
             return 1;
     }
     return 0;

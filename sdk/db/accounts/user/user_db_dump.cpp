@@ -48,23 +48,22 @@ int write_header(KIVOUSERDB *db, slib::Rewrite &conf)
                : 0;
 }
 
-// The lines of one local user; one without its passwd or shadow line is left out.
+// The lines of one local user. One without its passwd line is left out; one without its shadow
+// line keeps its passwd line, so that no account is lost from /etc/passwd.
 int write_user(KIVOUSERDB *db, const std::string &key, slib::Rewrite (&files)[kTextFileCount])
 {
-    std::string passwd;
-    std::string shadow;
-    if (get_text(db->pPWDName, key, passwd) != 0) {
+    std::string line;
+    if (get_text(db->pPWDName, key, line) != 0) {
         SLIB_LOG_AT(LOG_ERR, "KIVOBDbGet(pUserDb->pPWDName) [%s] failed. kivoerr=0x%04X", key.c_str(), SLIBErrorGet());
         return 0;
     }
-    if (get_text(db->pPWDShadow, key, shadow) != 0) {
+    if (write_line(files[kPasswdFile], line) != 0)
+        return -1;
+    if (get_text(db->pPWDShadow, key, line) != 0)
         SLIB_LOG_AT(LOG_ERR, "KIVOBDbGet(pUserDb->pPWDShadow) [%s] failed. kivoerr=0x%04X", key.c_str(),
                     SLIBErrorGet());
-        return 0;
-    }
-    if (write_line(files[kPasswdFile], passwd) != 0 || write_line(files[kShadowFile], shadow) != 0)
+    else if (write_line(files[kShadowFile], line) != 0)
         return -1;
-    std::string line;
     if (get_text(db->pPWDKivoser, key, line) == 0 && write_line(files[kConfFile], line) != 0)
         return -1;
     if (get_text(db->pPWDSMB, key, line) == 0 && write_line(files[kSmbFile], line) != 0)

@@ -22,6 +22,7 @@ bool some_store_incomplete()
 
 extern "C" KIVOUSERDB *KIVOUserDBOpen(void)
 {
+    install_event_lookup();
     if (some_store_incomplete() && KIVOUserDBRebuild() != 0)
         return nullptr;
     KIVOUSERDB *db = nullptr;

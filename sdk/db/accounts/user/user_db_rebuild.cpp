@@ -16,21 +16,30 @@ namespace {
 using namespace slib::accounts::user;
 
 // Stores a crashed rebuild left (or someone planted) must not be built into.
-void remove_stale_temporary_stores()
+void remove_temporary_stores(const std::string &base)
 {
     for (int i = 0; i < kStoreCount; ++i)
-        std::remove(store_path(KIVO_USER_DB_TMP_BASE, i).c_str());
+        std::remove(store_path(base.c_str(), i).c_str());
 }
 
-int build_temporary_database()
+void remove_abandoned_stores()
 {
-    remove_stale_temporary_stores();
+    std::vector<std::string_view> suffixes;
+    for (int i = 0; i < kStoreCount; ++i)
+        suffixes.emplace_back(store_spec(i).suffix);
+    slib::accounts::remove_abandoned_stores(KIVO_USER_DB_TMP_BASE, suffixes);
+}
+
+int build_temporary_database(const std::string &base)
+{
+    remove_abandoned_stores();
+    remove_temporary_stores(base);
     KIVOUSERDB *fresh = nullptr;
-    const int rc = KIVOUserDBOpenFile(&fresh, KIVO_USER_DB_TMP_BASE);
+    const int rc = KIVOUserDBOpenFile(&fresh, base.c_str());
     KIVOUserDBClose(fresh);
     if (rc < 0) {
         SLIB_ERR(ERR_OPEN_FAILED);
-        remove_stale_temporary_stores();
+        remove_temporary_stores(base);
         return -1;
     }
     return 0;
@@ -60,16 +69,16 @@ struct OldStores {
     OldStores &operator=(const OldStores &) = delete;
 };
 
-int install_stores()
+int install_stores(const std::string &base)
 {
     for (int i = 0; i < kStoreCount; ++i) {
-        const std::string from = store_path(KIVO_USER_DB_TMP_BASE, i);
+        const std::string from = store_path(base.c_str(), i);
         const std::string to = store_path(KIVO_USER_DB_BASE, i);
         // rename replaces a link planted at the store's name, never its target
         if (std::rename(from.c_str(), to.c_str()) != 0) {
             const int err = errno;
             SLIB_LOG_AT(LOG_ERR, "rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), err);
-            remove_stale_temporary_stores();
+            remove_temporary_stores(base);
             return slib::accounts::store_rename_failed(err);
         }
     }
@@ -81,9 +90,11 @@ int install_stores()
 extern "C" int KIVOUserDBRebuild(void)
 {
     return SLIB_NO_THROW(-1, [&] {
-        if (build_temporary_database() != 0)
+        // Readers rebuild under a shared lock: each process builds under a base of its own.
+        const std::string base = slib::accounts::private_tmp_base(KIVO_USER_DB_TMP_BASE);
+        if (build_temporary_database(base) != 0)
             return -1;
         OldStores old;
-        return install_stores();
+        return install_stores(base);
     });
 }

@@ -199,7 +199,8 @@ int put_lines(KIVOUSERDB *db, const Lines &lines, int uid, bool keep_uid)
 {
     if (put_text(db->pPWDName, lines.key, lines.passwd) != 0 ||
         (!keep_uid && put_text(db->pPWDUID, uid_key(uid), lines.key) != 0) ||
-        put_text(db->pPWDKivoser, lines.key, lines.misc) != 0 || put_text(db->pPWDShadow, lines.key, lines.shadow) != 0 ||
+        put_text(db->pPWDKivoser, lines.key, lines.misc) != 0 ||
+        put_text(db->pPWDShadow, lines.key, lines.shadow) != 0 ||
         put_text(db->pPWDSMB, lines.key, lines.smb) != 0)
         return -1;
     return 0;

@@ -21,17 +21,28 @@ std::string event_user_name(uid_t uid)
     });
 }
 
-const bool registered = [] {
+} // namespace
+
+namespace slib::accounts::user {
+
+void install_event_lookup() noexcept
+{
     slib::events::set_user_name_lookup(event_user_name);
-    return true;
-}();
+}
+
+} // namespace slib::accounts::user
+
+namespace {
+
+// At start-up in every program that links this file.
+const bool installed_at_start = (slib::accounts::user::install_event_lookup(), true);
 
 } // namespace
 
 extern "C" int KIVOUserGetByUid(int uid, KIVOUSER **user)
 {
     using namespace slib::accounts::user;
-    (void)registered;
+    static_cast<void>(installed_at_start);
     if (user == nullptr) {
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;

@@ -112,6 +112,11 @@ struct UserTexts {
 SLIB_HIDDEN int read_user(KIVOUSERDB *db, const std::string &key, UserTexts &user);
 // Opens the database under lock_pw shared: for the public look-ups.
 SLIB_HIDDEN Db open_for_reading(Lock &lock);
+// Makes the event logs name users through this database. Installed at start-up; every opening
+// of the database calls it too, so that every program using the database links it.
+SLIB_HIDDEN void install_event_lookup() noexcept;
+// The modification time of a text file; 0 for a file other than /etc/passwd that is not there.
+SLIB_HIDDEN int text_file_time(const char *path, int &time);
 // The modification times of the four text files into the sync-time records of their stores.
 SLIB_HIDDEN int store_sync_times(KIVOUSERDB &db);
 // One listed user of the name store.

@@ -154,7 +154,8 @@ int rename_in_lists(const std::vector<SetUser> &set)
             continue;
         std::string key;
         SLIBSTRHASH *raw = renames.release();
-        const bool ok = upper_name(one.old_name.c_str(), key) && SLIBSzHashSetValue(&raw, key.c_str(), one.user.name.c_str()) >= 0;
+        const bool ok = upper_name(one.old_name.c_str(), key) &&
+                        SLIBSzHashSetValue(&raw, key.c_str(), one.user.name.c_str()) >= 0;
         renames.reset(raw);
         if (!ok)
             return -1;

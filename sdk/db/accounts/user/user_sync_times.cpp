@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sdk/db.h>
 #include <sdk/user.h>
@@ -10,18 +11,20 @@
 
 namespace slib::accounts::user {
 
-namespace {
-
-int sync_time_of(const char *path, int &time)
+int text_file_time(const char *path, int &time)
 {
     struct stat st {};
-    if (stat(path, &st) != 0)
-        return slib::accounts::text_file_stat_failed(errno);
-    time = static_cast<int>(st.st_mtime);
-    return 0;
+    if (stat(path, &st) == 0) {
+        time = static_cast<int>(st.st_mtime);
+        return 0;
+    }
+    // Only /etc/passwd must be there; the others read as empty until they are written.
+    if (errno == ENOENT && std::strcmp(path, KIVO_PASSWD_PATH) != 0) {
+        time = 0;
+        return 0;
+    }
+    return slib::accounts::text_file_stat_failed(errno);
 }
-
-} // namespace
 
 // The modification times of the four text files into their stores.
 int store_sync_times(KIVOUSERDB &db)
@@ -37,7 +40,7 @@ int store_sync_times(KIVOUSERDB &db)
                                       {kSmb, KIVO_SMBPASSWD_PATH}};
     for (const Pair &pair : kPairs) {
         int time = 0;
-        if (sync_time_of(pair.path, time) != 0 || KIVOBDbConfSyncTimeSet(store_at(db, pair.store), time) != 0)
+        if (text_file_time(pair.path, time) != 0 || KIVOBDbConfSyncTimeSet(store_at(db, pair.store), time) != 0)
             return -1;
     }
     return 0;
