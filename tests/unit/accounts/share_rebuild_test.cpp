@@ -159,4 +159,18 @@ TEST_F(ShareTest, MissingDamagedOrPlantedStoreIsRebuilt)
     }
 }
 
+TEST_F(ShareTest, StoreThatCouldNotBeBuiltIsNotKept)
+{
+    in_sandbox([] {
+        unlink(KIVO_SMB_CONF_PATH);
+        Db db;
+        EXPECT_EQ(KIVOShareDBOpenFile(&db.h, KIVO_SHARE_DB_PATH), -1);
+        EXPECT_EQ(SLIBErrorGet(), ERR_OPEN_FAILED);
+        EXPECT_FALSE(exists(KIVO_SHARE_DB_PATH));
+        EXPECT_EQ(KIVOShareDBOpen(), nullptr);
+        EXPECT_FALSE(exists(KIVO_SHARE_DB_PATH));
+        EXPECT_FALSE(exists(KIVO_SHARE_DB_TMP_PATH));
+    });
+}
+
 } // namespace

@@ -122,4 +122,54 @@ TEST_F(ShareTest, ReservedLinesNeverStartASection)
     });
 }
 
+TEST_F(ShareTest, WalkCallbacksAndSectionTypes)
+{
+    in_sandbox([] {
+        Db db;
+        open_store(db);
+        ASSERT_EQ(set(db.h, {.name = "a"}), 0);
+        ASSERT_EQ(set(db.h, {.name = "usbshare2"}), 0);
+        struct Calls {
+            int starts = 0;
+            int ends = 0;
+            int start_result = 0;
+        };
+        static Calls calls;
+        auto start = [](void *) { return ++calls.starts, calls.start_result; };
+        auto end = [](void *) { return ++calls.ends, 0; };
+        auto all = [](const KIVOSHARE *, int) { return 0; };
+        struct Case {
+            KIVOSHAREENUMCB callbacks;
+            int start_result;
+            int count;
+            int starts;
+            int ends;
+        };
+        const std::vector<Case> cases = {
+            {{start, all, end}, 0, 2, 1, 1},
+            {{nullptr, KIVOShareDBEnumTypeMatched, nullptr}, 0, 1, 0, 0},
+            {{start, all, end}, 1, -1, 1, 0},
+            {{start, all, nullptr}, 0, -1, 0, 0},
+            {{nullptr, all, end}, 0, -1, 0, 0},
+            {{nullptr, nullptr, nullptr}, 0, -1, 0, 0},
+        };
+        for (size_t i = 0; i < cases.size(); ++i) {
+            calls = {0, 0, cases[i].start_result};
+            SLIBSTRLIST *list = PslSLIBSzListAlloc(0);
+            EXPECT_EQ(KIVOShareDBEnumInternal(db.h, &list, &cases[i].callbacks, nullptr, KIVO_SHARE_KIND_OTHER),
+                      cases[i].count)
+                << i;
+            EXPECT_EQ(calls.starts, cases[i].starts) << i;
+            EXPECT_EQ(calls.ends, cases[i].ends) << i;
+            SLIBSzListFree(list);
+        }
+
+        SLIBSTRLIST *lines = PslSLIBSzListAlloc(0);
+        EXPECT_EQ(ShareDBSetOne(db.h, lines, nullptr, "global", 1), -1);
+        EXPECT_EQ(ShareDBSetOne(db.h, lines, nullptr, "x", 2), -1);
+        EXPECT_EQ(SLIBErrorGet(), ERR_SHARE_SECTION_TYPE);
+        SLIBSzListFree(lines);
+    });
+}
+
 } // namespace
