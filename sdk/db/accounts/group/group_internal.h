@@ -98,8 +98,6 @@ private:
 
 // Unlinks the three store files of a prefix (missing ones are fine).
 SLIB_HIDDEN void remove_store_files(const std::string &prefix);
-// Unlinks stores that rebuilding processes which no longer run left under the temporary prefix.
-SLIB_HIDDEN void remove_abandoned_stores();
 struct ShareDbCloser {
     void operator()(KIVOSHAREDB *db) const { KIVOShareDBClose(db); }
 };
