@@ -65,10 +65,7 @@ SLIB_HIDDEN int store_put(KIVOBDB *store, const std::string &key, std::string_vi
 SLIB_HIDDEN int store_delete(KIVOBDB *store, const std::string &key);
 
 // "#CURRENT_GID": the highest gid handed out.
-inline constexpr char kCurrentGidKey[] = "#CURRENT_GID";
-inline constexpr int kCurrentGidKeyLength = 12;
-SLIB_HIDDEN int current_gid_get(KIVOBDB *id_store, int &gid);
-SLIB_HIDDEN int current_gid_set(KIVOBDB *id_store, int gid);
+inline constexpr std::string_view kCurrentGid = "#CURRENT_GID";
 // The highest gid of the id store; 0 when it holds none. code is the error of a failed cursor.
 SLIB_HIDDEN int largest_gid(KIVOBDB *id_store, int &gid, int code);
 

@@ -2,6 +2,7 @@
 #include <sdk/group.h>
 #include <sdk/unicode.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 using namespace slib::accounts::group;
@@ -76,7 +77,7 @@ int set_under_lock(const char *old_name, KIVOGROUP *group, std::string &old_stor
     }
     bool touched = false;
     if (store_group(db.get(), old_name, &record, old_stored, touched) != 0 ||
-        (new_gid && current_gid_set(db->pGRPGID, record.gid) != 0)) {
+        (new_gid && slib::accounts::id_counter_set(db->pGRPGID, kCurrentGid, record.gid) != 0)) {
         if (touched)
             forget_change(db.get());
         return -1;
