@@ -40,7 +40,8 @@ int store_group(KIVOGROUPDB *db, const char *old_name, KIVOGROUP *record, std::s
         char stored[kKeySize] = "";
         if (key_of(old_name, old_key) != 0)
             return -1;
-        if (KIVOGroupDBCheckExists(db, old_key.c_str(), static_cast<int>(old_key.size()) + 1, stored, sizeof stored) != 1) {
+        const int length = static_cast<int>(old_key.size()) + 1;
+        if (KIVOGroupDBCheckExists(db, old_key.c_str(), length, stored, sizeof stored) != 1) {
             SLIB_ERR(ERR_GROUP_MISSING);
             return -1;
         }
