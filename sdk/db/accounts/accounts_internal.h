@@ -54,3 +54,13 @@ SLIB_HIDDEN std::string private_tmp_base(const char *tmp_base);
 SLIB_HIDDEN void remove_abandoned_stores(const char *tmp_base, const std::vector<std::string_view> &suffixes);
 
 } // namespace slib::accounts
+
+namespace slib::accounts {
+
+// The last id handed out ("#CURRENT_UID", "#CURRENT_GID"): 4 little-endian bytes under a key
+// without NUL. get leaves the store's code (0x2000 when absent; 0xB200 for a value of another
+// size); set fails with 0xB300.
+SLIB_HIDDEN int id_counter_get(KIVOBDB *store, std::string_view key, int &id);
+SLIB_HIDDEN int id_counter_set(KIVOBDB *store, std::string_view key, int id);
+
+} // namespace slib::accounts

@@ -72,6 +72,20 @@ TEST_F(GroupTest, DamagedOrPlantedStoresAreReplaced)
     }
 }
 
+TEST_F(GroupTest, StoresLeftByACrashedRebuildAreRemoved)
+{
+    // Process ids above the kernel's largest never run.
+    const char *left[] = {"/tmp/.db.group.tmp.99999999.name.0959", "/tmp/.db.group.tmp.99999999.id.0959"};
+    for (const char *path : left)
+        sb().write(path, "half built");
+    sb().write("/tmp/.db.group.tmp.99999999.other", "not a store");
+    in_sandbox([] { EXPECT_EQ(KIVOGroupDBRebuild(), 0); });
+    for (const char *path : left)
+        EXPECT_FALSE(sb().exists(path)) << path;
+    EXPECT_TRUE(sb().exists("/tmp/.db.group.tmp.99999999.other"));
+    EXPECT_TRUE(sb().exists(kNameStore));
+}
+
 TEST_F(GroupTest, WithoutDescriptionFileNoStoresAreBuiltButExistingOnesServe)
 {
     sb().remove(kGroupDesc);

@@ -5,6 +5,7 @@
 #include <sdk/error.h>
 #include <sdk/group.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 namespace slib::accounts::group {
@@ -53,7 +54,7 @@ int build_current_gid(KIVOGROUPDB *db)
         if (largest_gid(db->pGRPGID, gid, ERR_STORE_READ) != 0)
             return -1;
     }
-    return current_gid_set(db->pGRPGID, gid);
+    return slib::accounts::id_counter_set(db->pGRPGID, kCurrentGid, gid);
 }
 
 } // namespace slib::accounts::group

@@ -5,6 +5,7 @@
 #include <sdk/group.h>
 #include <sdk/internal/rewrite.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 namespace {
@@ -41,7 +42,7 @@ int add_group(KIVOGROUPDB *db, const std::string &key, Texts &texts)
 int compose(KIVOGROUPDB *db, Texts &texts)
 {
     int current = 0;
-    if (current_gid_get(db->pGRPGID, current) != 0)
+    if (slib::accounts::id_counter_get(db->pGRPGID, kCurrentGid, current) != 0)
         return -1;
     texts.group = "#$_@GID__INDEX@_$" + std::to_string(current) + "$\n";
     CursorRecord record;

@@ -45,7 +45,8 @@ GroupDb reopen_stores(const std::string &prefix)
         if (!db)
             return db;
         const std::string path = prefix + slot.suffix;
-        db.get()->*slot.store = KIVOBDbOpenMode(path.c_str(), O_RDWR, slot.duplicates ? 1 : 0, slib::accounts::kStoreMode);
+        db.get()->*slot.store =
+            KIVOBDbOpenMode(path.c_str(), O_RDWR, slot.duplicates ? 1 : 0, slib::accounts::kStoreMode);
         if (db.get()->*slot.store == nullptr) {
             SLIB_LOG_AT(LOG_ERR, "KIVOBDbOpen [%s] failed. kivoerr=0x%04X", path.c_str(), SLIBErrorGet());
             db.reset();

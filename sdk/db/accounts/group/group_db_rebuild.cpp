@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,12 +27,6 @@ GroupDb open_current()
     return GroupDb(old);
 }
 
-// Readers rebuild under a shared lock, so each process builds under a prefix of its own.
-std::string fresh_prefix()
-{
-    return std::string(KIVO_GROUP_DB_TMP_PREFIX) + "." + std::to_string(getpid());
-}
-
 int install_fresh(const std::string &prefix)
 {
     for (const char *suffix : {kNameSuffix, kDescSuffix, kIdSuffix}) {
@@ -51,7 +44,8 @@ extern "C" int KIVOGroupDBRebuild(void)
 {
     return SLIB_NO_THROW(-1, [&] {
         // Stores a crashed rebuild left would be taken as built.
-        const std::string prefix = fresh_prefix();
+        slib::accounts::remove_abandoned_stores(KIVO_GROUP_DB_TMP_PREFIX, {kNameSuffix, kIdSuffix, kDescSuffix});
+        const std::string prefix = slib::accounts::private_tmp_base(KIVO_GROUP_DB_TMP_PREFIX);
         remove_store_files(prefix);
         KIVOGROUPDB *fresh_db = nullptr;
         if (KIVOGroupDBOpenFile(&fresh_db, prefix.c_str()) < 0) {

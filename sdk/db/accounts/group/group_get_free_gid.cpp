@@ -1,6 +1,7 @@
 #include <sdk/error.h>
 #include <sdk/group.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 namespace {
@@ -10,7 +11,7 @@ using namespace slib::accounts::group;
 int search_start(KIVOBDB *id_store)
 {
     int last = 0;
-    if (current_gid_get(id_store, last) != 0) {
+    if (slib::accounts::id_counter_get(id_store, kCurrentGid, last) != 0) {
         if (SLIBErrorGet() != ERR_NOT_FOUND || largest_gid(id_store, last, ERR_STORE_READ) != 0)
             return -1;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sdk/group.h>
+#include <sdk/lock.h>
 #include <sdk/share.h>
 #include <sdk/internal/toolkit.h>
 
@@ -22,8 +23,8 @@ inline constexpr int kKeySize = 129;
 inline constexpr int kDomainKeySize = 256;
 
 // Locks of readers (user and group files shared) and writers (user, group and SMB exclusive).
-inline constexpr int kReadLock = 0x35;
-inline constexpr int kWriteLock = 0x76;
+inline constexpr int kReadLock = SLIB_LOCK_PW | SLIB_LOCK_GR | SLIB_LOCK_READ;
+inline constexpr int kWriteLock = SLIB_LOCK_PW | SLIB_LOCK_GR | SLIB_LOCK_SMB | SLIB_LOCK_WRITE;
 inline constexpr int kLockSeconds = 5;
 
 // The three stores of a handle, in the order they are opened.
@@ -51,6 +52,11 @@ SLIB_HIDDEN std::vector<std::string> split_fields(std::string_view text, char se
 // True when text holds a byte that would end or split a field of the group files.
 SLIB_HIDDEN bool breaks_field(std::string_view text, std::string_view extra = "");
 
+// Keys and texts are stored with their NUL.
+inline int with_nul_length(const std::string &text)
+{
+    return static_cast<int>(text.size()) + 1;
+}
 // Records are stored as texts with their NUL, under keys with their NUL. store_get leaves the
 // store's code (0x2000 when absent).
 SLIB_HIDDEN int store_get(KIVOBDB *store, const std::string &key, std::string &value);
@@ -59,8 +65,7 @@ SLIB_HIDDEN int store_put(KIVOBDB *store, const std::string &key, std::string_vi
 SLIB_HIDDEN int store_delete(KIVOBDB *store, const std::string &key);
 
 // "#CURRENT_GID": the highest gid handed out.
-SLIB_HIDDEN int current_gid_get(KIVOBDB *id_store, int &gid);
-SLIB_HIDDEN int current_gid_set(KIVOBDB *id_store, int gid);
+inline constexpr std::string_view kCurrentGid = "#CURRENT_GID";
 // The highest gid of the id store; 0 when it holds none. code is the error of a failed cursor.
 SLIB_HIDDEN int largest_gid(KIVOBDB *id_store, int &gid, int code);
 

@@ -2,6 +2,7 @@
 #include <sdk/group.h>
 #include <sdk/unicode.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 using namespace slib::accounts::group;
@@ -39,7 +40,8 @@ int store_group(KIVOGROUPDB *db, const char *old_name, KIVOGROUP *record, std::s
         char stored[kKeySize] = "";
         if (key_of(old_name, old_key) != 0)
             return -1;
-        if (KIVOGroupDBCheckExists(db, old_key.c_str(), static_cast<int>(old_key.size()) + 1, stored, sizeof stored) != 1) {
+        const int length = static_cast<int>(old_key.size()) + 1;
+        if (KIVOGroupDBCheckExists(db, old_key.c_str(), length, stored, sizeof stored) != 1) {
             SLIB_ERR(ERR_GROUP_MISSING);
             return -1;
         }
@@ -76,7 +78,7 @@ int set_under_lock(const char *old_name, KIVOGROUP *group, std::string &old_stor
     }
     bool touched = false;
     if (store_group(db.get(), old_name, &record, old_stored, touched) != 0 ||
-        (new_gid && current_gid_set(db->pGRPGID, record.gid) != 0)) {
+        (new_gid && slib::accounts::id_counter_set(db->pGRPGID, kCurrentGid, record.gid) != 0)) {
         if (touched)
             forget_change(db.get());
         return -1;
