@@ -3,6 +3,7 @@
 #include <sdk/db.h>
 #include <sdk/error.h>
 
+#include "accounts_internal.h"
 #include "user_internal.h"
 
 namespace slib::accounts::user {
@@ -40,32 +41,12 @@ int put_text(KIVOBDB *store, std::string_view key, std::string_view value)
 
 int get_current_uid(KIVOBDB *uid_store, int &uid)
 {
-    void *buf = nullptr;
-    int len = 0;
-    const int rc = KIVOBDbGet(uid_store, kCurrentUidKey.data(), static_cast<int>(kCurrentUidKey.size()), &buf, &len);
-    Malloced<void> owned(buf);
-    if (rc != 0)
-        return -1;
-    if (len != 4) {
-        SLIB_ERR(ERR_STORE_READ);
-        return -1;
-    }
-    const auto *bytes = static_cast<const unsigned char *>(buf);
-    const uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    uid = static_cast<int>(value);
-    return 0;
+    return slib::accounts::id_counter_get(uid_store, kCurrentUidKey, uid);
 }
 
 int set_current_uid(KIVOBDB *uid_store, int uid)
 {
-    const auto value = static_cast<uint32_t>(uid);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    if (KIVOBDbSet(uid_store, kCurrentUidKey.data(), static_cast<int>(kCurrentUidKey.size()), bytes, 4) != 0) {
-        SLIB_ERR(ERR_STORE_WRITE);
-        return -1;
-    }
-    return 0;
+    return slib::accounts::id_counter_set(uid_store, kCurrentUidKey, uid);
 }
 
 } // namespace slib::accounts::user
