@@ -60,6 +60,9 @@ namespace slib::accounts {
 // The last id handed out ("#CURRENT_UID", "#CURRENT_GID"): 4 little-endian bytes under a key
 // without NUL. get leaves the store's code (0x2000 when absent; 0xB200 for a value of another
 // size); set fails with 0xB300.
+// The fields of a line split at separator, empty ones included; they point into line.
+SLIB_HIDDEN std::vector<std::string_view> split_fields(std::string_view line, char separator);
+
 SLIB_HIDDEN int id_counter_get(KIVOBDB *store, std::string_view key, int &id);
 SLIB_HIDDEN int id_counter_set(KIVOBDB *store, std::string_view key, int id);
 

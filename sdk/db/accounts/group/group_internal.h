@@ -47,8 +47,6 @@ SLIB_HIDDEN std::string key_text(const char *key, int length);
 SLIB_HIDDEN std::string gid_key(int gid);
 // The decimal number a field begins with, as atoi reads it; false when it overflows an int.
 SLIB_HIDDEN bool parse_number(std::string_view field, int &value);
-// Every field of text between separators, empty ones included.
-SLIB_HIDDEN std::vector<std::string> split_fields(std::string_view text, char separator);
 // True when text holds a byte that would end or split a field of the group files.
 SLIB_HIDDEN bool breaks_field(std::string_view text, std::string_view extra = "");
 

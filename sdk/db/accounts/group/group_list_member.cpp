@@ -7,6 +7,7 @@
 #include <sdk/group.h>
 #include <sdk/user.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 namespace {
@@ -19,8 +20,8 @@ int push_members(const KIVOGROUP *group, SLIBSTRLIST **list)
     slib::Malloced<char> owned(buf);
     if (rc != 0)
         return -1;
-    for (const std::string &name : slib::accounts::group::split_fields(owned ? owned.get() : "", ','))
-        if (!name.empty() && SLIBSzListPush(list, name.c_str()) < 0)
+    for (const std::string_view name : slib::accounts::split_fields(owned ? owned.get() : "", ','))
+        if (!name.empty() && SLIBSzListPush(list, std::string(name).c_str()) < 0)
             return -1;
     return 0;
 }

@@ -4,18 +4,6 @@
 
 namespace slib::accounts::user {
 
-std::vector<std::string_view> split_fields(std::string_view line, char sep)
-{
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const size_t at = line.find(sep);
-        fields.push_back(line.substr(0, at));
-        if (at == std::string_view::npos)
-            return fields;
-        line.remove_prefix(at + 1);
-    }
-}
-
 bool parse_int(std::string_view field, int empty_value, int &out)
 {
     if (field.empty()) {

@@ -13,7 +13,11 @@
 #include <sdk/internal/toolkit.h>
 #include <sdk/user.h>
 
+#include "accounts_internal.h"
+
 namespace slib::accounts::user {
+
+using slib::accounts::split_fields;
 
 // Bookkeeping record of the uid store: the last uid handed out (12 bytes, no NUL).
 inline constexpr std::string_view kCurrentUidKey = "#CURRENT_UID";
@@ -59,8 +63,6 @@ SLIB_HIDDEN int put_text(KIVOBDB *store, std::string_view key, std::string_view 
 SLIB_HIDDEN int get_current_uid(KIVOBDB *uid_store, int &uid);
 SLIB_HIDDEN int set_current_uid(KIVOBDB *uid_store, int uid);
 
-// Fields of a line split at sep, empty ones included.
-SLIB_HIDDEN std::vector<std::string_view> split_fields(std::string_view line, char sep);
 // A decimal int; an empty field gives empty_value. False on anything else.
 SLIB_HIDDEN bool parse_int(std::string_view field, int empty_value, int &out);
 // Whether a text may go into a field of the colon-separated files.
