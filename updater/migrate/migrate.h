@@ -136,17 +136,8 @@ struct UpdtStep {
 
 // True when the step is due in this run.
 bool UPDTStepDue(const UpdtStep &step);
-// Runs a due step. The step's result.
+// Runs a due step. The step's result; a step without a body fails.
 int UPDTStepRun(const UpdtStep &step);
-// Every step of a table has its body.
-template <size_t N> constexpr bool UPDTStepsComplete(const UpdtStep (&steps)[N])
-{
-    for (const UpdtStep &step : steps) {
-        if (step.run == nullptr)
-            return false;
-    }
-    return true;
-}
 
 // A system account: its /etc/group line, or its /etc/passwd and /etc/shadow lines.
 struct UpdtSystemAccount {

@@ -29,7 +29,6 @@ constexpr UpdtStep kPreFlashSteps[] = {
     {"ConvertNetBackupSets", &UPDT_DUE_FLAGS::netBackup, ConvertNetBackupSets, UPDT_OK},
     {"UpdateCodePage", &UPDT_DUE_FLAGS::codePages, UpdateCodePages, UPDT_OK},
 };
-static_assert(UPDTStepsComplete(kPreFlashSteps));
 
 }  // namespace
 

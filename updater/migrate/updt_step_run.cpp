@@ -7,5 +7,9 @@ bool UPDTStepDue(const UpdtStep &step)
 
 int UPDTStepRun(const UpdtStep &step)
 {
+    if (step.run == nullptr) {
+        UPDT_LOG_AT_FN(LOG_ERR, "step [%s] has no body", step.name);
+        return -1;
+    }
     return step.run();
 }

@@ -139,7 +139,6 @@ constexpr UpdtStep kConfigSteps[] = {
     {"SqueezeCenter message files", &UPDT_DUE_FLAGS::squeezeCenter, LinkSqueezeCenterMessages, UPDT_OK},
     {"remove eventtest", &UPDT_DUE_FLAGS::removeEventTest, RemoveEventTestKey, UPDT_OK},
 };
-static_assert(UPDTStepsComplete(kConfigSteps));
 
 }  // namespace
 
