@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdlib>
 
 #include <sdk/error.h>
 #include <sdk/lock.h>
@@ -53,6 +54,22 @@ struct ReaderCache {
 
 ReaderCache cache;
 
+// The kept handle is closed when the program ends, so that the store's own state goes with it.
+void close_kept_handle()
+{
+    if (!cache.lent)
+        cache.drop();
+}
+
+void keep(KIVOUSERDB *db)
+{
+    static const bool closed_at_exit = std::atexit(close_kept_handle) == 0;
+    if (!closed_at_exit)
+        return;
+    cache.db = db;
+    cache.lent = true;
+}
+
 // The kept handle while its files are unchanged and no text file changed since they were built.
 // Its stores were complete and current when it was opened and are the same files now, so of
 // the whole check only the text files are left to look at.
@@ -95,10 +112,8 @@ ReadDb open_for_reading(Lock &lock)
         SLIB_ERR(ERR_OPEN_FAILED);
         return nullptr;
     }
-    if (stamp_stores(cache.stamps)) {
-        cache.db = db;
-        cache.lent = true;
-    }
+    if (stamp_stores(cache.stamps))
+        keep(db);
     return ReadDb(db);
 }
 
