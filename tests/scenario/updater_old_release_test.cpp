@@ -1,6 +1,8 @@
 // A whole update from an old release: an appliance of build 100, with its accounts, shares,
 // backup sets, crontab, bonding, FTP settings and photo database in that release's form, is
 // updated by the real updater; every migrated file must then hold the new release's text.
+// Build 100 makes every conversion due except the two that no such build can need: the photo
+// table changes of builds 401 to 481 and the FIS directory repair of one junior build.
 #include <sstream>
 
 #include "updater_scenario.h"
@@ -15,6 +17,12 @@ constexpr const char *kScripts = "/etc/sysconfig/network-scripts/";
 constexpr const char *kSmbPasswd = "/usr/kivo/etc/private/smbpasswd";
 constexpr const char *kNoPassword = "NO PASSWORDXXXXXXXXXXXXXXXXXXXXX";
 constexpr const char *kEthBonded = "BOOTPROTO=none\nONBOOT=yes\nUSERCTL=no\nMASTER=bond0\nSLAVE=yes\n";
+
+// Files of the old release that the new one no longer has.
+constexpr const char *kRetiredFiles[] = {"/usr/kivo/etc/rc.atalk",     "/usr/kivo/etc/papd.conf",
+                                         "/etc/profile",               "/usr/kivo/etc/rc.d/S78JumboFrame.sh",
+                                         "/usr/kivo/etc/manutil.conf", "/usr/kivo/etc/php.ini",
+                                         "/etc/rc",                    "/etc/fstab"};
 
 const std::string kNetDev =
     "Inter-|   Receive                                                |  Transmit\n"
@@ -266,14 +274,9 @@ public:
         sb().write("/var/services/NetBackup/docs/configbackup.dss", "config");
         sb().mkdir("/var/services/photo/2009/@eaDir");
 
-        // Files of the old release that the new one no longer has.
-        for (const char *path : {"/usr/kivo/etc/rc.atalk", "/usr/kivo/etc/papd.conf", "/etc/profile",
-                                 "/usr/kivo/etc/rc.d/S78JumboFrame.sh", "/usr/kivo/etc/manutil.conf",
-                                 "/usr/kivo/etc/php.ini"}) {
+        for (const char *path : kRetiredFiles) {
             sb().write(path, "old\n");
         }
-        sb().write("/etc/rc", "old\n");
-        sb().write("/etc/fstab", "old\n");
         sb().write("/writeable/configs/network.conf", "saved config\n");
         sb().write("/writeable/logs/messages", "saved log\n");
         sb().write("/var/packages/SqueezeCenter/target/MySQL/errmsg.sys", "old\n");
@@ -309,9 +312,7 @@ TEST_F(UpdaterOldRelease, EveryMigratedFileHoldsTheNewReleasesText)
         const std::string got = actual(path);
         EXPECT_EQ(got, expected) << path << " (- expected, + actual):\n" << line_diff(expected, got);
     }
-    for (const char *path : {"/usr/kivo/etc/rc.atalk", "/usr/kivo/etc/papd.conf", "/etc/profile",
-                             "/usr/kivo/etc/rc.d/S78JumboFrame.sh", "/usr/kivo/etc/manutil.conf",
-                             "/usr/kivo/etc/php.ini", "/etc/rc", "/etc/fstab"}) {
+    for (const char *path : kRetiredFiles) {
         EXPECT_FALSE(sb().exists(path)) << path;
     }
     EXPECT_EQ(sb().mode("/etc/kivouser.conf"), 0644u);
