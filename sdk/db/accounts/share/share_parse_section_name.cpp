@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include <sdk/error.h>
+#include <sdk/internal/section_name.h>
 #include <sdk/share.h>
 
 extern "C" int KIVOShareParseSectionName(const char *line, char *buf, int size)
@@ -9,12 +10,8 @@ extern "C" int KIVOShareParseSectionName(const char *line, char *buf, int size)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    const char *open = std::strchr(line, '[');
-    const char *start = open != nullptr ? open + 1 : line;
-    const size_t len = strnlen(start, static_cast<size_t>(size) - 1);
-    std::memcpy(buf, start, len);
-    buf[len] = '\0';
-    if (char *close = std::strrchr(buf, ']'))
-        *close = '\0';
+    const std::string_view name = slib::section_name_of(line, static_cast<size_t>(size) - 1);
+    std::memcpy(buf, name.data(), name.size());
+    buf[name.size()] = '\0';
     return 0;
 }
