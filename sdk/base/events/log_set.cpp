@@ -71,7 +71,12 @@ extern "C" int KIVOLogSet(int logClass, int severity, unsigned int eventCode, co
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return SLIB_NO_THROW(-1, [&] {
+    // An event is often logged between a failure and its caller reading the error code: a
+    // logged event leaves that code as it found it.
+    const int code = SLIBErrorGet();
+    const char *file = SLIBErrorFileGet();
+    const int line = SLIBErrorLineGet();
+    const int result = SLIB_NO_THROW(-1, [&] {
         int limit = 0;
         if (!class_limit(*cls, logClass, limit))
             return -1;
@@ -90,4 +95,7 @@ extern "C" int KIVOLogSet(int logClass, int severity, unsigned int eventCode, co
         }
         return append_record(path.c_str(), limit, record);
     });
+    if (result == 0)
+        SLIBErrorSet(code, file, line);
+    return result;
 }

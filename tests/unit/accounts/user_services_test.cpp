@@ -168,7 +168,11 @@ TEST_F(UserServices, EventsNameTheirUserAsTheUserDatabaseKnowsIt)
             unsetenv("USERNAME");
             if (setresuid(1026, 0, 0) != 0)
                 _exit(2);
-            _exit(KIVOLogSet(1, 1, 1, "x", nullptr, nullptr, nullptr) == 0 ? 0 : 1);
+            // a failure's code, set before the event is logged, is still there after it
+            SLIBErrorSet(ERR_SHARE_EXISTS, "caller", 7);
+            if (KIVOLogSet(1, 1, 1, "x", nullptr, nullptr, nullptr) != 0)
+                _exit(1);
+            _exit(SLIBErrorGet() == ERR_SHARE_EXISTS && SLIBErrorLineGet() == 7 ? 0 : 3);
         }
         int status = -1;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
