@@ -3,11 +3,12 @@
 
 namespace {
 
-/* Members an array of this level may lose and still serve its data. */
-int tolerated_missing(const mdu_array_info_t &info)
+/* Members an array of this level may lose and still serve its data. Counted wide: the slot
+ * count comes from the kernel or a state file and may be anything. */
+long long tolerated_missing(const mdu_array_info_t &info)
 {
     switch (info.level) {
-    case 1: return info.raid_disks - 1;
+    case 1: return static_cast<long long>(info.raid_disks) - 1;
     case 5: return 1;
     case 6: return 2;
     default: return 0;
@@ -33,7 +34,7 @@ extern "C" int KIVORaidDecideStatus(const mdu_array_info_t *info, const KIVO_RAI
         else if (disk->status == KIVO_RAID_DISK_ERROR)
             ++errors;
     }
-    int missing = info->raid_disks - active;
+    const long long missing = static_cast<long long>(info->raid_disks) - active;
     if (errors > 0 || members == 0)
         *out = KIVO_RAID_STATUS_CRASHED;
     else if (missing <= 0)

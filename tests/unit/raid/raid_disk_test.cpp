@@ -1,4 +1,6 @@
 // Member records from sysfs member directories, the member list and the status decision.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include <sdk/error.h>
@@ -203,6 +205,10 @@ TEST(RaidDecideStatus, ByLevelMissingMembersAndErrors)
         {"a member in error", 1, 2, {S, S, E}, KIVO_RAID_STATUS_CRASHED},
         {"no member directories", 1, 2, {}, KIVO_RAID_STATUS_CRASHED},
         {"more members than slots", 1, 2, {S, S, S}, KIVO_RAID_STATUS_NORMAL},
+        // slot counts at the ends of the range, as a damaged report may give them
+        {"RAID 1 with the most slots", 1, INT_MAX, {S}, KIVO_RAID_STATUS_DEGRADED},
+        {"RAID 1 with the fewest slots", 1, INT_MIN, {S}, KIVO_RAID_STATUS_NORMAL},
+        {"RAID 5 with the fewest slots", 5, INT_MIN, {S, S}, KIVO_RAID_STATUS_NORMAL},
     };
     for (const Case &c : cases) {
         mdu_array_info_t info{};
