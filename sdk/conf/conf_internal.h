@@ -86,6 +86,8 @@ SLIB_HIDDEN int edit_line_at(const char *path, long index, const char *text, Lin
 
 /* Key and value texts that cannot break the file's line structure. */
 SLIB_HIDDEN bool entry_text_valid(std::string_view key, std::string_view value) noexcept;
+/* A text that goes into a file as one line (NULL, for no line, included): no CR or LF. */
+SLIB_HIDDEN bool line_text_valid(const char *text) noexcept;
 /* Every entry of the hash passes entry_text_valid (empty keys, never written, aside). */
 SLIB_HIDDEN bool hash_entries_valid(const SLIBSTRHASH *hash) noexcept;
 

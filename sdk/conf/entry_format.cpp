@@ -27,6 +27,11 @@ bool entry_text_valid(std::string_view key, std::string_view value) noexcept
            value.find_first_of("\r\n") == std::string_view::npos;
 }
 
+bool line_text_valid(const char *text) noexcept
+{
+    return text == nullptr || std::string_view(text).find_first_of("\r\n") == std::string_view::npos;
+}
+
 bool hash_entries_valid(const SLIBSTRHASH *hash) noexcept
 {
     for (uint32_t i = 0; hash != nullptr && i < hash->slots; ++i) {

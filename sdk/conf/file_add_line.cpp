@@ -42,7 +42,7 @@ long insert_position(FILE *file, const char *pattern, int flags)
 
 extern "C" int SLIBFileAddLine(const char *path, const char *pattern, const char *text, int flags)
 {
-    if (path == nullptr || text == nullptr || flags < 0) {
+    if (path == nullptr || text == nullptr || flags < 0 || !line_text_valid(text)) {
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -8,7 +8,7 @@ using namespace slib::conf;
 
 extern "C" int SLIBFileSetLine(const char *path, const char *pattern, const char *text, int flags)
 {
-    if (path == nullptr || pattern == nullptr || flags < 0) {
+    if (path == nullptr || pattern == nullptr || flags < 0 || !line_text_valid(text)) {
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }

@@ -142,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"delete_last", "a:1\nb:2\na:3\n", "a:", nullptr, SLIB_LINE_LAST, 1, "a:1\nb:2\n"},
                       EditCase{"replace_open_last_line", "a:1\nb:2", "b:", "b:3", 0, 1, "a:1\nb:3\n"},
                       EditCase{"comment_never_matches", "#a:1\n", "a:", "x", 0, 0, "#a:1\n"},
-                      EditCase{"no_match", "a:1\n", "z", "x", 0, 0, "a:1\n"}),
+                      EditCase{"no_match", "a:1\n", "z", "x", 0, 0, "a:1\n"},
+                      // one line is written as one line: a text that would add another is refused
+                      EditCase{"line_feed_refused", "a:1\n", "a:", "a:9\nroot::0:0::/:/bin/sh", 0, -1, "a:1\n"},
+                      EditCase{"carriage_return_refused", "a:1\n", "a:", "a:9\r", 0, -1, "a:1\n"}),
     conf_test::CaseName());
 
 TEST_F(ConfFileTest, SetLineCreatesMissingFile)
@@ -175,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"after_last_match", "b\na\nb", "b", "n", SLIB_LINE_AFTER | SLIB_LINE_LAST, 1,
                                "b\na\nb\nn\n"},
                       EditCase{"before_last_match", "b\na\nb\n", "b", "n", SLIB_LINE_LAST, 1, "b\na\nn\nb\n"},
-                      EditCase{"no_match", "a\n", "z", "n", 0, 0, "a\n"}),
+                      EditCase{"no_match", "a\n", "z", "n", 0, 0, "a\n"},
+                      EditCase{"line_feed_refused", "a\n", nullptr, "n\nroot::0:0::/:/bin/sh", 0, -1, "a\n"},
+                      EditCase{"carriage_return_refused", "a\n", "a", "n\r", SLIB_LINE_AFTER, -1, "a\n"}),
     conf_test::CaseName());
 
 TEST_F(ConfFileTest, AddLineCreatesMissingFile)
