@@ -750,6 +750,19 @@ TEST(KIVOListDBUnpack, TextsThatOverlapOrAreSharedAreRefusedAndNeverGrownPastThe
     }
 }
 
+TEST(SzListSet, ATextRunningToTheEndOfADamagedBlockIsNotReplacedInPlace)
+{
+    List list = crowded_list();
+    overwrite_separators(list.get());
+    reinterpret_cast<char *>(list.get())[list->empty] = 'z';
+    SLIBSTRLIST *raw = list.release();
+    const int index = SLIBSzListSet(&raw, 0, "short");
+    list.reset(raw);
+    EXPECT_EQ(index, 0);
+    EXPECT_STREQ(SLIBSzListGet(list.get(), 0), "short");
+    EXPECT_EQ(list->size, 512u);
+}
+
 TEST(KIVOListDBUnpack, AnUndamagedCrowdedListStillUnpacksAndGrows)
 {
     List list = crowded_list();
