@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <sdk/error.h>
 #include <sdk/strlist.h>
@@ -17,6 +18,13 @@ extern "C" SLIBSTRLIST *SLIBSzListExpand(SLIBSTRLIST *list)
         return nullptr;
     }
     const uint32_t size = list->size * 2;
+    // Texts that overlap or share bytes would each be copied in full: a
+    // damaged list could need more than the doubled block holds.
+    const std::optional<uint64_t> room = slib::strlist::copy_room(list);
+    if (!room || *room > size) {
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return nullptr;
+    }
     auto *grown = static_cast<SLIBSTRLIST *>(calloc(1, size));
     if (!grown) {
         SLIB_ERR(ERR_OUT_OF_MEMORY);
@@ -32,7 +40,7 @@ extern "C" SLIBSTRLIST *SLIBSzListExpand(SLIBSTRLIST *list)
             continue;
         }
         const char *text = slib::strlist::item_text(list, i);
-        const size_t length = strlen(text);
+        const size_t length = *slib::strlist::text_length(list, list->items[i]);
         grown->items[i] = slib::strlist::store(grown, text, length);
         grown->free -= static_cast<uint32_t>(length + 1);
     }

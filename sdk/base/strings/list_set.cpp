@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <sdk/error.h>
@@ -33,7 +34,9 @@ extern "C" int SLIBSzListSet(SLIBSTRLIST **pp, int index, const char *s)
         const auto at = static_cast<uint32_t>(index);
         const size_t length = strlen(s);
         char *old = slib::strlist::text_at(*pp, (*pp)->items[at]);
-        if (length <= strlen(old)) {
+        // Measured within the block: a damaged text may run to its end unterminated.
+        const std::optional<size_t> old_length = slib::strlist::text_length(*pp, (*pp)->items[at]);
+        if (old_length && length <= *old_length) {
             memcpy(old, s, length + 1);
         } else {
             // Too little room left: grow the block as an insertion would.

@@ -104,6 +104,33 @@ bool reserve(SLIBSTRLIST **pp, uint64_t needed)
     return true;
 }
 
+std::optional<size_t> text_length(const SLIBSTRLIST *list, uint32_t offset)
+{
+    if (offset >= list->size)
+        return std::nullopt;
+    const char *text = text_at(list, offset);
+    const void *end = memchr(text, '\0', list->size - offset);
+    if (!end)
+        return std::nullopt;
+    return static_cast<size_t>(static_cast<const char *>(end) - text);
+}
+
+std::optional<uint64_t> copy_room(const SLIBSTRLIST *list)
+{
+    uint64_t room = SLIB_LIST_HEADER_SIZE + uint64_t{SLIB_LIST_ITEM_SIZE} * list->count;
+    if (room > list->size)
+        return std::nullopt;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        if (is_hole(list, i))
+            continue;
+        const std::optional<size_t> length = text_length(list, list->items[i]);
+        if (!length)
+            return std::nullopt;
+        room += text_room(*length);
+    }
+    return room;
+}
+
 uint32_t store(SLIBSTRLIST *list, const char *text, size_t length)
 {
     list->strings -= static_cast<uint32_t>(length + 1);

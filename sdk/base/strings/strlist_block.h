@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <sdk/strlist.h>
@@ -71,7 +72,7 @@ int scan(const SLIBSTRLIST *list, const char *key, uint32_t order);
 /* Sorts the item array (placeholders included) in place. */
 void sort(SLIBSTRLIST *list, uint32_t order);
 
-/* Doubles *pp until free >= needed; false (0x0200 set) if that fails. */
+/* Doubles *pp until free >= needed; false (code set) if that fails. */
 bool reserve(SLIBSTRLIST **pp, uint64_t needed);
 
 /* Room to reserve for storing a text: an empty text may need a byte of its own (see store). */
@@ -79,6 +80,13 @@ inline uint64_t text_room(size_t length)
 {
     return length + 1 + (length == 0 ? 1 : 0);
 }
+
+/* Length of the text at offset, or nothing when it does not end with a NUL inside the block. */
+std::optional<size_t> text_length(const SLIBSTRLIST *list, uint32_t offset);
+
+/* Bytes a block needs to hold the header, the items and a fresh copy of every
+ * text; nothing when an item or its text runs outside the block. */
+std::optional<uint64_t> copy_room(const SLIBSTRLIST *list);
 
 /* Copies text with its NUL below the string area and lowers strings; returns
  * its offset. free is lowered only by a byte store adds of its own. */

@@ -660,4 +660,123 @@ TEST(KIVOListDBUnpack, DamagedBlocksAreRefusedOrSafeToUse)
     EXPECT_GT(accepted, 0) << "harmless damage (text bytes, the sort field) is still accepted";
 }
 
+
+// A nearly full list: a long text stored first, then 50 one-letter texts.
+List crowded_list()
+{
+    List list = make_list({std::string(150, 'L')});
+    for (int i = 0; i < 50; ++i)
+        push(list, "y");
+    return list;
+}
+
+// Damage that keeps every offset inside the string area: texts shared by
+// several items, texts overlapping, separators overwritten.
+void share_one_text(SLIBSTRLIST *list)
+{
+    for (uint32_t i = 1; i < list->count; ++i)
+        list->items[i] = list->items[0];
+}
+
+void overlap_texts(SLIBSTRLIST *list)
+{
+    for (uint32_t i = 1; i < list->count; ++i)
+        list->items[i] = list->items[0] + i;
+}
+
+void overwrite_separators(SLIBSTRLIST *list)
+{
+    char *block = reinterpret_cast<char *>(list);
+    for (uint32_t at = list->strings; at < list->empty; ++at) {
+        if (block[at] == '\0')
+            block[at] = 'z';
+    }
+}
+
+// Every way a list grows, each asked for more room than is free.
+struct Growth {
+    const char *name;
+    bool (*grow)(SLIBSTRLIST **pp);
+    bool compacts_first = false;
+};
+
+const std::string long_text(200, 'N');
+
+const Growth growths[] = {
+    {"push", [](SLIBSTRLIST **pp) { return SLIBSzListPush(pp, long_text.c_str()) >= 0; }},
+    {"insert", [](SLIBSTRLIST **pp) { return SLIBSzListInsert(pp, 3, long_text.c_str()) >= 0; }},
+    {"insert beyond", [](SLIBSTRLIST **pp) { return SLIBSzListInsert(pp, 80, "x") >= 0; }},
+    {"set", [](SLIBSTRLIST **pp) { return SLIBSzListSet(pp, 2, (long_text + long_text).c_str()) >= 0; }},
+    {"union", [](SLIBSTRLIST **pp) {
+         List other = make_list({long_text});
+         return PslSLIBSzListOr(pp, other.get(), 0) != nullptr;
+     }, true},
+};
+
+TEST(KIVOListDBUnpack, TextsThatOverlapOrAreSharedAreRefusedAndNeverGrownPastTheBlock)
+{
+    const struct {
+        const char *name;
+        void (*damage)(SLIBSTRLIST *);
+    } damages[] = {
+        {"shared texts", share_one_text},
+        {"overlapping texts", overlap_texts},
+        {"separators overwritten", overwrite_separators},
+    };
+    for (const auto &d : damages) {
+        for (const Growth &g : growths) {
+            List list = crowded_list();
+            ASSERT_EQ(list->size, 512u);
+            d.damage(list.get());
+            Block packed(KIVOListDBPack(list.get(), 512));
+            ASSERT_TRUE(packed);
+            SLIBErrorSetCode(0);
+            EXPECT_EQ(KIVOListDBUnpack(packed.get(), 512), nullptr) << d.name;
+            EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER) << d.name;
+
+            // The same damage in a list in memory: growing fails and leaves the block as it was.
+            const std::vector<char> before(reinterpret_cast<const char *>(list.get()),
+                                           reinterpret_cast<const char *>(list.get()) + 512);
+            SLIBSTRLIST *raw = list.release();
+            SLIBErrorSetCode(0);
+            EXPECT_FALSE(g.grow(&raw)) << d.name << ", " << g.name;
+            list.reset(raw);
+            EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER) << d.name << ", " << g.name;
+            ASSERT_EQ(list->size, 512u) << d.name << ", " << g.name;
+            if (!g.compacts_first) {
+                EXPECT_EQ(memcmp(before.data(), list.get(), 512), 0) << d.name << ", " << g.name;
+            }
+        }
+    }
+}
+
+TEST(SzListSet, ATextRunningToTheEndOfADamagedBlockIsNotReplacedInPlace)
+{
+    List list = crowded_list();
+    overwrite_separators(list.get());
+    reinterpret_cast<char *>(list.get())[list->empty] = 'z';
+    SLIBSTRLIST *raw = list.release();
+    const int index = SLIBSzListSet(&raw, 0, "short");
+    list.reset(raw);
+    EXPECT_EQ(index, 0);
+    EXPECT_STREQ(SLIBSzListGet(list.get(), 0), "short");
+    EXPECT_EQ(list->size, 512u);
+}
+
+TEST(KIVOListDBUnpack, AnUndamagedCrowdedListStillUnpacksAndGrows)
+{
+    List list = crowded_list();
+    Block packed(KIVOListDBPack(list.get(), 512));
+    ASSERT_TRUE(packed);
+    for (const Growth &g : growths) {
+        List unpacked(KIVOListDBUnpack(packed.get(), 512));
+        ASSERT_TRUE(unpacked) << g.name;
+        SLIBSTRLIST *raw = unpacked.release();
+        EXPECT_TRUE(g.grow(&raw)) << g.name;
+        unpacked.reset(raw);
+        EXPECT_EQ(unpacked->size, 1024u) << g.name;
+        expect_consistent(unpacked.get());
+    }
+}
+
 } // namespace
