@@ -23,7 +23,11 @@ extern "C" int LVMVgInfoEnum(const char *file, LVMVgList **out)
     for (int i = 0; i < vgsmith::ListCount(names.get()); ++i) {
         const char *name = SLIBSzListGet(names.get(), i);
         LVMVgInfo *record = nullptr;
-        if (!name || LVMVgInfoGet(file, name, &record) <= 0) {
+        int got = name ? LVMVgInfoGet(file, name, &record) : -1;
+        // A listed section that reads as absent holds no entry: it names no VG.
+        if (got == 0)
+            continue;
+        if (got < 0) {
             SLIB_LOG_AT(LOG_DEBUG, "Failed to LVMVgInfoGet(%s, %s), errno=0x%X", file, name ? name : "NULL",
                         SLIBErrorGet());
             SLIB_ERR(ERR_QUERY_FAILED);

@@ -9,8 +9,8 @@
 
 namespace {
 
-// 1 when the file holds the section, 0 when it does not (a missing file is
-// created empty), -1 on error.
+// 1 when the file holds the section with at least one entry, 0 when it does
+// not (a missing file is created empty), -1 on error.
 int SectionPresent(const char *file, const char *section)
 {
     vgsmith::HashPtr scratch(SLIBSzHashAlloc(1024));
@@ -49,13 +49,18 @@ extern "C" int LVMVgInfoFileSet(const char *file, const char *section, SLIBSTRHA
     int present = SectionPresent(file, section);
     if (present < 0)
         return -1;
-    if (present) {
-        if (ErrSLIBFileSetSection(file, section, section, entries, SLIB_SECTION_ENTRY_FORMAT) < 1) {
-            SLIB_LOG_AT(LOG_ERR, "Failed to set section '%s' into %s, errno=0x%X", section, file, SLIBErrorGet());
+    if (!present) {
+        int added = ErrSLIBFileAddSection(file, section, entries, SLIB_SECTION_ENTRY_FORMAT);
+        if (added < 0) {
+            SLIB_LOG_AT(LOG_ERR, "Failed to add section '%s' into %s, errno=0x%X", section, file, SLIBErrorGet());
             return -1;
         }
-    } else if (ErrSLIBFileAddSection(file, section, entries, SLIB_SECTION_ENTRY_FORMAT) < 1) {
-        SLIB_LOG_AT(LOG_ERR, "Failed to add section '%s' into %s, errno=0x%X", section, file, SLIBErrorGet());
+        // An empty section reads as absent, but its header is there: it is replaced below.
+        if (added > 0)
+            return 0;
+    }
+    if (ErrSLIBFileSetSection(file, section, section, entries, SLIB_SECTION_ENTRY_FORMAT) < 1) {
+        SLIB_LOG_AT(LOG_ERR, "Failed to set section '%s' into %s, errno=0x%X", section, file, SLIBErrorGet());
         return -1;
     }
     return 0;

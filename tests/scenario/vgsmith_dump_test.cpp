@@ -77,6 +77,17 @@ TEST_F(VgsmithDump, VgNamedDataOnlyWhileTheListIsEmpty)
     EXPECT_TRUE(logged_containing("Unsupported path: /dev/data")) << all_messages();
 }
 
+TEST_F(VgsmithDump, EmptySectionInTheConfigurationIsNoVg)
+{
+    sb_->write("/etc/lvm.conf", "[/dev/vg1]\n[/dev/vg2]\n\t/dev/md3=\" \"\n\tuuid=\"u2\"\n");
+    PvsKnows("  /dev/md3|vg2|u2\n");
+    Dump();
+    EXPECT_FALSE(logged_containing("Failed to enum vg info")) << all_messages();
+    EXPECT_EQ(SortedLines(sb_->read("/etc/lvm.conf")), SortedLines("[/dev/vg2]\n\t/dev/md3=\" \"\n\tuuid=\"u2\"\n"));
+    EXPECT_EQ(SortedLines(sb_->read("/tmp/lvm.status")),
+              SortedLines("[/dev/vg2]\n\t/dev/md3=\"normal\"\n\tuuid=\"u2\"\n"));
+}
+
 TEST_F(VgsmithDump, OrderOfTheFiles)
 {
     sb_->write("/etc/lvm.conf", "[/dev/vg1]\n\t/dev/md2=\" \"\n\tuuid=\"u1\"\n"

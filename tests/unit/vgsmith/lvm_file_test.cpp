@@ -182,6 +182,42 @@ TEST_F(LvmFile, FileSetCreatesAppendsAndReplaces)
     EXPECT_EQ(Pvs(vg.get()), (std::map<std::string, int>{{"/dev/md2", LVM_PV_NORMAL}, {"/dev/md4", LVM_PV_NORMAL}}));
 }
 
+// A section with a header but no entry (bare, or only lines without "=").
+struct EmptySectionCase {
+    const char *name;
+    const char *text;
+};
+
+class LvmFileEmptySection : public LvmFile, public testing::WithParamInterface<EmptySectionCase> {};
+
+TEST_P(LvmFileEmptySection, EnumSkipsItAndFileSetFillsIt)
+{
+    Write(GetParam().text);
+    LVMVgList *list = nullptr;
+    ASSERT_EQ(LVMVgInfoEnum(file_.c_str(), &list), 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->vg->name, "/dev/vg2");
+    EXPECT_EQ(list->next, nullptr);
+    LVMVgListFree(list);
+
+    ASSERT_EQ(Set("/dev/vg1", {{"/dev/md2", " "}, {"uuid", "one"}}), 0);
+    std::string text = Read();
+    EXPECT_EQ(text.find("[/dev/vg1]"), text.rfind("[/dev/vg1]")) << text;
+    EXPECT_LT(text.find("[/dev/vg1]"), text.find("[/dev/vg2]")) << text;
+    LVMVgInfo *raw = nullptr;
+    ASSERT_EQ(LVMVgInfoGet(file_.c_str(), "/dev/vg1", &raw), 1);
+    VgInfoPtr vg(raw);
+    EXPECT_STREQ(vg->uuid, "one");
+    EXPECT_EQ(Pvs(vg.get()), (std::map<std::string, int>{{"/dev/md2", LVM_PV_NORMAL}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LvmFileEmptySection,
+    testing::Values(EmptySectionCase{"Bare", "[/dev/vg1]\n[/dev/vg2]\n\t/dev/md3=\" \"\n\tuuid=\"two\"\n"},
+                    EmptySectionCase{"LinesWithoutEntry",
+                                     "[/dev/vg1]\n# none yet\n\n[/dev/vg2]\n\t/dev/md3=\" \"\n\tuuid=\"two\"\n"}),
+    [](const testing::TestParamInfo<EmptySectionCase> &c) { return std::string(c.param.name); });
+
 TEST_F(LvmFile, FileSetKeepsModeOfTheOldFile)
 {
     Write("[/dev/vg1]\n\tuuid=\"a\"\n");
