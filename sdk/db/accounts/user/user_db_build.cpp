@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <sdk/db.h>
 #include <sdk/error.h>
@@ -34,6 +35,24 @@ std::string_view without_line_feed(std::string_view line)
     return line;
 }
 
+// Calls put with every line of path, line feed removed ("#" lines passed over when asked);
+// stops at the first failure. 0, or -1.
+int for_each_line(const char *path, bool skip_comments, const std::function<int(std::string_view)> &put)
+{
+    File in = open_text(path);
+    if (!in)
+        return -1;
+    LineReader reader(in.get());
+    std::string_view line;
+    while (reader.next(line)) {
+        if (skip_comments && line.starts_with('#'))
+            continue;
+        if (put(without_line_feed(line)) != 0)
+            return -1;
+    }
+    return reader.finish(0);
+}
+
 // One passwd line into the name and uid stores; lines without name, uid and gid are skipped.
 int put_passwd_line(KIVOUSERDB &db, std::string_view line)
 {
@@ -58,18 +77,7 @@ int put_passwd_line(KIVOUSERDB &db, std::string_view line)
 
 int build_passwd(KIVOUSERDB &db)
 {
-    File in = open_text(KIVO_PASSWD_PATH);
-    if (!in)
-        return -1;
-    LineReader reader(in.get());
-    std::string_view line;
-    while (reader.next(line)) {
-        if (line.starts_with('#'))
-            continue;
-        if (put_passwd_line(db, without_line_feed(line)) != 0)
-            return -1;
-    }
-    return reader.finish(0);
+    return for_each_line(KIVO_PASSWD_PATH, true, [&](std::string_view line) { return put_passwd_line(db, line); });
 }
 
 // The uid recorded in /etc/kivouser.conf; false when there is none.
@@ -139,16 +147,8 @@ int put_domain_line(KIVOUSERDB &db, std::string_view line)
 
 int build_domain(KIVOUSERDB &db)
 {
-    File in = open_text(KIVO_DOMAIN_USER_PATH);
-    if (!in)
-        return -1;
-    LineReader reader(in.get());
-    std::string_view line;
-    while (reader.next(line)) {
-        if (put_domain_line(db, without_line_feed(line)) != 0)
-            return -1;
-    }
-    if (reader.finish(0) != 0)
+    if (for_each_line(KIVO_DOMAIN_USER_PATH, false, [&](std::string_view line) { return put_domain_line(db, line); }) !=
+        0)
         return -1;
     return KIVOBDbDomainExpireTimeSet(db.pPWDName);
 }
@@ -169,29 +169,19 @@ int build_lines(KIVOBDB *store, const char *path)
 {
     if (access(path, F_OK) != 0 && errno == ENOENT)
         return 0;
-    File in = open_text(path);
-    if (!in)
-        return -1;
-    LineReader reader(in.get());
-    std::string_view line;
-    while (reader.next(line)) {
-        if (line.starts_with('#'))
-            continue;
-        line = without_line_feed(line);
+    return for_each_line(path, true, [&](std::string_view line) {
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
             const std::string text(line);
             SLIB_LOG_AT(LOG_ERR, "%s format error, user name = %s", path, text.c_str());
-            continue;
+            return 0;
         }
         const std::string name(line.substr(0, colon));
         std::string key;
         if (!upper_name(name.c_str(), key))
-            continue; // a name that can be no key is no user
-        if (put_text(store, key, line) != 0)
-            return -1;
-    }
-    return reader.finish(0);
+            return 0; // a name that can be no key is no user
+        return put_text(store, key, line);
+    });
 }
 
 } // namespace
