@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,10 @@ namespace slib::accounts {
 // The last id handed out ("#CURRENT_UID", "#CURRENT_GID"): 4 little-endian bytes under a key
 // without NUL. get leaves the store's code (0x2000 when absent; 0xB200 for a value of another
 // size); set fails with 0xB300.
+// Calls put with every line of in, its line feed removed ("#" lines passed over when asked),
+// until put fails. 0, or -1 (0x0A00 when reading failed).
+SLIB_HIDDEN int for_each_line(FILE *in, bool skip_comments, const std::function<int(std::string_view)> &put);
+
 // The fields of a line split at separator, empty ones included; they point into line.
 SLIB_HIDDEN std::vector<std::string_view> split_fields(std::string_view line, char separator);
 

@@ -4,6 +4,7 @@
 #include <sdk/error.h>
 #include <sdk/group.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 namespace slib::accounts::group {
@@ -40,15 +41,9 @@ int build_descriptions(KIVOGROUPDB *db)
         SLIB_ERR(ERR_OPEN_FAILED);
         return -1;
     }
-    LineReader reader(in.get());
-    std::string_view line;
-    while (reader.next(line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (store_description(db, line.substr(0, line.find('\n'))) != 0)
-            return -1;
-    }
-    return reader.finish(0);
+    return slib::accounts::for_each_line(in.get(), true, [&](std::string_view line) {
+        return store_description(db, line);
+    });
 }
 
 } // namespace slib::accounts::group

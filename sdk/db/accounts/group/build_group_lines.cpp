@@ -7,6 +7,7 @@
 #include <sdk/group.h>
 #include <sdk/user.h>
 
+#include "accounts_internal.h"
 #include "group_internal.h"
 
 namespace slib::accounts::group {
@@ -88,19 +89,12 @@ int build_group_lines(KIVOGROUPDB *db)
     UserDb users(KIVOUserDBOpen());
     if (!users)
         return -1;
-    LineReader reader(in.get());
-    std::string_view line;
-    while (reader.next(line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (store_line(db, line.substr(0, line.find('\n')), users.get()) != 0)
-            return -1;
-    }
-    if (reader.failed()) {
+    const int rc = slib::accounts::for_each_line(in.get(), true, [&](std::string_view line) {
+        return store_line(db, line, users.get());
+    });
+    if (rc != 0 && SLIBErrorGet() == ERR_READ_FAILED)
         SLIB_LOG_AT(LOG_ERR, "feof failed. errno=%d/%m", errno);
-        return reader.finish(-1);
-    }
-    return 0;
+    return rc;
 }
 
 } // namespace slib::accounts::group

@@ -28,29 +28,11 @@ File open_text(const char *path)
     return in;
 }
 
-std::string_view without_line_feed(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\n')
-        line.remove_suffix(1);
-    return line;
-}
-
-// Calls put with every line of path, line feed removed ("#" lines passed over when asked);
-// stops at the first failure. 0, or -1.
+// The lines of path, as for_each_line gives them.
 int for_each_line(const char *path, bool skip_comments, const std::function<int(std::string_view)> &put)
 {
     File in = open_text(path);
-    if (!in)
-        return -1;
-    LineReader reader(in.get());
-    std::string_view line;
-    while (reader.next(line)) {
-        if (skip_comments && line.starts_with('#'))
-            continue;
-        if (put(without_line_feed(line)) != 0)
-            return -1;
-    }
-    return reader.finish(0);
+    return in ? slib::accounts::for_each_line(in.get(), skip_comments, put) : -1;
 }
 
 // One passwd line into the name and uid stores; lines without name, uid and gid are skipped.
