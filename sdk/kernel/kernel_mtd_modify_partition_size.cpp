@@ -2,7 +2,9 @@
 
 #include "port.h"
 
-int KernelMtdModifyPartitionSize(int fd, uint32_t address, uint32_t length)
+int KernelMtdModifyPartitionSize(const char *device, uint32_t address, uint32_t length)
 {
-    return KPORT_CALL(int, mtd_modify_partition_size(fd, address, length));
+    if (!device)
+        return kport::fail(EFAULT);
+    return KPORT_CALL(int, mtd_modify_partition_size(device, address, length));
 }

@@ -1,4 +1,6 @@
-// The real kernel's side of the port: each call is the ioctl or system call it names.
+// The real kernel's side of the port: each call is the ioctl or system call it names. Where
+// a stock kernel lacks the appliance's own request, the standard interface answers (stock.h).
+#include <fcntl.h>
 #include <linux/ethtool.h>
 #include <linux/fs.h>
 #include <linux/major.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 
 #include "backend.h"
+#include "stock.h"
 
 static_assert(sizeof(KernelMtdInfo) == sizeof(struct mtd_info_user), "MEMGETINFO layout");
 static_assert(sizeof(KernelMdArrayInfo) == sizeof(mdu_array_info_t), "GET_ARRAY_INFO layout");
@@ -58,15 +61,25 @@ ssize_t mtd_write(int fd, const void *buffer, size_t count)
     return ::write(fd, buffer, count);
 }
 
-int mtd_modify_partition_size(int fd, uint32_t address, uint32_t length)
+// The appliance's request goes to the partition's own device, which is closed again before
+// a stock kernel's partition is deleted and added again (the kernel refuses an open one).
+int mtd_modify_partition_size(const char *device, uint32_t address, uint32_t length)
 {
-    uint32_t placement[2] = {address, length};
-    return ::ioctl(fd, KERNEL_MTD_MODIFY_PARTITION_SIZE, placement);
+    int result = -1;
+    {
+        const slib::Fd fd(::open(device, O_RDWR | O_CLOEXEC));
+        if (!fd.valid())
+            return -1;
+        uint32_t placement[2] = {address, length};
+        result = ::ioctl(fd.get(), KERNEL_MTD_MODIFY_PARTITION_SIZE, placement);
+    }
+    return stock::or_stock(result, [&] { return stock::mtd_modify_partition_size(device, address, length); });
 }
 
 int mtd_modify_fis_entry(int fd, const KernelFisEntryUpdate *entry)
 {
-    return ::ioctl(fd, KERNEL_MTD_MODIFY_FIS_ENTRY, entry);
+    return stock::or_stock(::ioctl(fd, KERNEL_MTD_MODIFY_FIS_ENTRY, entry),
+                           [&] { return stock::mtd_modify_fis_entry(fd, *entry); });
 }
 
 // --- single-device flash driver ---
@@ -123,7 +136,8 @@ int blk_get_size64(int fd, uint64_t *bytes)
 
 int md_get_sync_status(int fd, KernelMdSyncStatus *status)
 {
-    return ::ioctl(fd, KERNEL_MD_SYNC_STATUS, status);
+    return stock::or_stock(::ioctl(fd, KERNEL_MD_SYNC_STATUS, status),
+                           [&] { return stock::md_get_sync_status(fd, *status); });
 }
 
 // --- network interfaces ---

@@ -15,7 +15,8 @@ extern "C" int KIVOMTDILock(const char *device, int lock)
         return -1;
     const int result = lock == 1 ? KernelMtdLock(mtd_dev.get(), 0, info.size)
                                  : KernelMtdUnlock(mtd_dev.get(), 0, info.size);
-    if (result != 0) {
+    // A device without lock support (many MTD drivers) has nothing to lock or unlock.
+    if (result != 0 && errno != EOPNOTSUPP) {
         SLIBLog(LOG_ERR, "Could not lock/unlock MTD device: %s, errno = %d\n", device, errno);
         SLIB_ERR(ERR_SYSTEM);
         return -1;

@@ -7,22 +7,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <sdk/kernel.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* RedBoot FIS image descriptor, 256 bytes, native (little-endian) words. */
-typedef struct {
-    char name[16]; /* zero-terminated (not trusted: may fill all 16 bytes) */
-    uint32_t flash_base;
-    uint32_t mem_base;
-    uint32_t size;
-    uint32_t entry_point;
-    uint32_t data_length;
-    uint8_t reserved[212];
-    uint32_t desc_cksum;
-    uint32_t file_cksum;
-} FIS_DIR_ENTRY;
+/* RedBoot FIS image descriptor, 256 bytes: the kernel port's record, which the
+ * stock kernel's FIS entry update patches too. */
+typedef KernelFisRecord FIS_DIR_ENTRY;
 
 /* One row of the flash patch plan. */
 typedef struct {
@@ -35,10 +28,6 @@ typedef struct {
     int32_t delta;       /* erase blocks added (+) or taken (-) by the resize */
     int32_t fneedupdate; /* 1: the partition is rewritten */
 } UPDT_PATCH_INFO;
-
-#ifdef __cplusplus
-static_assert(sizeof(FIS_DIR_ENTRY) == 256, "FIS record layout");
-#endif
 
 enum {
     UPDT_MAX_PATCH_ROWS = 8,

@@ -12,6 +12,12 @@
  * simulator state file (format: sdk/kernel/SIMULATOR.md), else the real kernel.
  * Device files stay ordinary files with the simulator, so plain
  * open/read/write on device paths keep working.
+ *
+ * On a stock Linux kernel the appliance's own requests answer ENOTTY or
+ * ENOSYS; the Linux backend then answers the partition size, FIS entry and
+ * md sync-status requests through the standard interfaces (BLKPG on the MTD
+ * master, the FIS directory partition itself, sysfs): see
+ * sdk/kernel/SIMULATOR.md, "The stock kernel".
  */
 #ifndef SDK_KERNEL_H
 #define SDK_KERNEL_H
@@ -56,6 +62,21 @@ typedef struct {
     uint32_t oobsize;
     uint32_t padding[2];
 } KernelMtdInfo;
+
+/* RedBoot FIS image descriptor: one record of the FIS directory, 256 bytes,
+ * 32-bit words in native (little-endian) order. A record whose first byte is
+ * 0xFF ends the directory. */
+typedef struct {
+    char name[KERNEL_FIS_NAME_LENGTH]; /* zero-terminated (not trusted: may fill all 16 bytes) */
+    uint32_t flash_base;
+    uint32_t mem_base;
+    uint32_t size;
+    uint32_t entry_point;
+    uint32_t data_length;
+    uint8_t reserved[212];
+    uint32_t desc_cksum;
+    uint32_t file_cksum;
+} KernelFisRecord;
 
 /* Argument of the modify-FIS-entry request, 28 bytes. */
 typedef struct {
@@ -117,8 +138,12 @@ int KernelMtdLock(int fd, uint32_t start, uint32_t length);
 int KernelMtdUnlock(int fd, uint32_t start, uint32_t length);
 /* write(2) of image data to the partition (the simulator can corrupt it on request). */
 ssize_t KernelMtdWrite(int fd, const void *buffer, size_t count);
-/* 'M' 22: the partition then covers exactly [address, address + length) of the flash. */
-int KernelMtdModifyPartitionSize(int fd, uint32_t address, uint32_t length);
+/* 'M' 22 on the partition at device (a path such as "/dev/mtd3"): the
+ * partition then covers exactly [address, address + length) of the flash.
+ * The port takes the path, not a descriptor, and holds none while the stock
+ * kernel's partition is deleted and added again: the caller must not hold one
+ * either (the kernel refuses to delete a partition in use). */
+int KernelMtdModifyPartitionSize(const char *device, uint32_t address, uint32_t length);
 /* 'M' 23 (on the FIS directory partition): the record of that name takes the three values. */
 int KernelMtdModifyFisEntry(int fd, const KernelFisEntryUpdate *entry);
 
@@ -174,6 +199,7 @@ int KernelSimSync(void);
 
 #ifdef __cplusplus
 }
+static_assert(sizeof(KernelFisRecord) == KERNEL_FIS_RECORD_SIZE, "FIS record layout");
 #endif
 
 #endif

@@ -1,5 +1,5 @@
 // The simulated requests on an MTD partition's descriptor.
-#include <strings.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fis_record.h"
 #include "sim.h"
 
 namespace ksim {
@@ -81,25 +82,6 @@ long simulate_modify_size(Session &session, MtdPart &part, uint32_t address, uin
     return materialize_devices(session) ? 0 : -1;
 }
 
-void put_le32(std::string &bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// Offset of the directory record named name (case-insensitive), or npos.
-size_t find_record(const std::string &directory, const std::string &name)
-{
-    for (size_t at = 0; at + KERNEL_FIS_RECORD_SIZE <= directory.size(); at += KERNEL_FIS_RECORD_SIZE) {
-        if (static_cast<unsigned char>(directory[at]) == 0xFF)
-            break;
-        std::string record_name(directory.data() + at, strnlen(directory.data() + at, KERNEL_FIS_NAME_LENGTH));
-        if (strcasecmp(record_name.c_str(), name.c_str()) == 0)
-            return at;
-    }
-    return std::string::npos;
-}
-
 std::string entry_name(const KernelFisEntryUpdate &entry)
 {
     return std::string(entry.name, strnlen(entry.name, sizeof entry.name));
@@ -117,12 +99,8 @@ long simulate_modify_fis(Session &session, const KernelFisEntryUpdate &entry)
     std::string path = session.device_path(fis->device);
     if (!read_file(path, &directory))
         return -1;
-    size_t at = find_record(directory, entry_name(entry));
-    if (at == std::string::npos)
+    if (kport::patch_fis_record(directory, entry) != kport::FisPatch::patched)
         return fail_with(ENOENT);
-    put_le32(directory, at + 0x10, entry.flash_base);
-    put_le32(directory, at + 0x18, entry.size);
-    put_le32(directory, at + 0x20, entry.data_length);
     return write_in_place(path, directory) ? 0 : -1;
 }
 
@@ -189,9 +167,13 @@ ssize_t mtd_write(int fd, const void *buffer, size_t count)
                });
 }
 
-int mtd_modify_partition_size(int fd, uint32_t address, uint32_t length)
+// The simulated partition is found by the inode of the device the path names.
+int mtd_modify_partition_size(const char *device, uint32_t address, uint32_t length)
 {
-    return static_cast<int>(run_mtd("mtd-modify-size", fd, "address=" + hex(address) + " length=" + hex(length),
+    const slib::Fd fd(::open(device, O_RDWR | O_CLOEXEC));
+    if (!fd.valid())
+        return -1;
+    return static_cast<int>(run_mtd("mtd-modify-size", fd.get(), "address=" + hex(address) + " length=" + hex(length),
                                     [&](Session &session, MtdPart &part) {
                                         return simulate_modify_size(session, part, address, length);
                                     }));

@@ -181,7 +181,7 @@ int mtd_erase(int fd, uint32_t start, uint32_t length);
 int mtd_lock(int fd, uint32_t start, uint32_t length);
 int mtd_unlock(int fd, uint32_t start, uint32_t length);
 ssize_t mtd_write(int fd, const void *buffer, size_t count);
-int mtd_modify_partition_size(int fd, uint32_t address, uint32_t length);
+int mtd_modify_partition_size(const char *device, uint32_t address, uint32_t length);
 int mtd_modify_fis_entry(int fd, const KernelFisEntryUpdate *entry);
 int msys_get_table(int fd, KernelMsysPartition *table);
 int msys_format(int fd, uint32_t blocks);

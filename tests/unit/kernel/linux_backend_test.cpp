@@ -70,7 +70,7 @@ TEST_F(LinuxBackend, DeviceRequestsOnAPlainFileAreNotForIt)
         {"MEMERASE", KernelMtdErase(fd.get(), 0, 4096)},
         {"MEMLOCK", KernelMtdLock(fd.get(), 0, 4096)},
         {"MEMUNLOCK", KernelMtdUnlock(fd.get(), 0, 4096)},
-        {"modify partition size", KernelMtdModifyPartitionSize(fd.get(), 0, 4096)},
+        {"modify partition size", KernelMtdModifyPartitionSize(host("/dev/plain").c_str(), 0, 4096)},
         {"modify FIS entry", KernelMtdModifyFisEntry(fd.get(), &entry)},
         {"get table", KernelMsysGetTable(fd.get(), table)},
         {"format", KernelMsysFormat(fd.get(), 967)},

@@ -29,6 +29,10 @@ public:
         Fd fd = open(device);
         return request(fd.get());
     }
+    int modify_size(const char *device, uint32_t address, uint32_t length) const
+    {
+        return KernelMtdModifyPartitionSize(host(device).c_str(), address, length);
+    }
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.op << " on " << c.target; }
@@ -64,7 +68,7 @@ const FaultCase kFailCases[] = {
     {"mtd-lock", "/dev/mtd1", [](const SimTest &t) { return on(t, "/dev/mtd1", [](int fd) { return KernelMtdLock(fd, 0, 0x3000); }); }},
     {"mtd-unlock", "/dev/mtd1", [](const SimTest &t) { return on(t, "/dev/mtd1", [](int fd) { return KernelMtdUnlock(fd, 0, 0x3000); }); }},
     {"mtd-write", "/dev/mtd1", [](const SimTest &t) { return on(t, "/dev/mtd1", [](int fd) { return static_cast<int>(KernelMtdWrite(fd, "abc", 3)); }); }},
-    {"mtd-modify-size", "/dev/mtd2", [](const SimTest &t) { return on(t, "/dev/mtd2", [](int fd) { return KernelMtdModifyPartitionSize(fd, 0x5000, 0x3000); }); }},
+    {"mtd-modify-size", "/dev/mtd2", [](const SimTest &t) { return static_cast<const OneCall &>(t).modify_size("/dev/mtd2", 0x5000, 0x3000); }},
     {"mtd-modify-fis", "/dev/mtd3", [](const SimTest &t) {
          KernelFisEntryUpdate e{};
          std::strcpy(e.name, "rd.gz");

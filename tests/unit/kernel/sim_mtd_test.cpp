@@ -126,7 +126,7 @@ TEST_F(FisFlashTest, ModifyPartitionSizeMakesTheDeviceCoverExactlyTheNewExtent)
 {
     const std::string z = pattern('Z', 0x3000), d = pattern('D', 0x3000);
     Fd zimage = open("/dev/mtd1");
-    ASSERT_EQ(KernelMtdModifyPartitionSize(zimage.get(), 0x2000, 0x4000), 0);
+    ASSERT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd1").c_str(), 0x2000, 0x4000), 0);
     EXPECT_TRUE(same_bytes(get("/dev/mtd1"), z + d.substr(0, 0x1000)));
     KernelMtdInfo info{};
     ASSERT_EQ(KernelMtdGetInfo(zimage.get(), &info), 0);
@@ -141,15 +141,14 @@ TEST_F(FisFlashTest, ModifyPartitionSizeMakesTheDeviceCoverExactlyTheNewExtent)
     ASSERT_EQ(KernelSimSync(), 0);
     EXPECT_TRUE(same_bytes(get("/dev/mtd2"), c.substr(0x3000) + d.substr(0x1000)));
 
-    Fd rd = open("/dev/mtd2");
-    ASSERT_EQ(KernelMtdModifyPartitionSize(rd.get(), 0x6000, 0x2000), 0);
+    ASSERT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd2").c_str(), 0x6000, 0x2000), 0);
     EXPECT_TRUE(same_bytes(get("/dev/mtd2"), d.substr(0x1000)));
     EXPECT_TRUE(same_bytes(get("/dev/mtd1"), c));
 
     // Bytes outside a shrunk extent stay on flash.
-    ASSERT_EQ(KernelMtdModifyPartitionSize(zimage.get(), 0x2000, 0x3000), 0);
+    ASSERT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd1").c_str(), 0x2000, 0x3000), 0);
     EXPECT_TRUE(same_bytes(get("/dev/mtd1"), c.substr(0, 0x3000)));
-    ASSERT_EQ(KernelMtdModifyPartitionSize(zimage.get(), 0x2000, 0x4000), 0);
+    ASSERT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd1").c_str(), 0x2000, 0x4000), 0);
     EXPECT_TRUE(same_bytes(get("/dev/mtd1"), c));
     EXPECT_TRUE(same_bytes(get("/dev/mtd0"), pattern('R', 0x2000)));
     EXPECT_EQ(journal().back(), "mtd-modify-size /dev/mtd1 address=0x2000 length=0x4000 -> 0");
@@ -163,17 +162,15 @@ TEST_F(FisFlashTest, ShortDeviceFileKeepsTheFlashBeyondItsEnd)
     ASSERT_EQ(KernelSimSync(), 0);
     // dd to a regular file truncates it: the partition's tail keeps its old bytes.
     put("/dev/mtd2", "new");
-    Fd rd = open("/dev/mtd2");
-    ASSERT_EQ(KernelMtdModifyPartitionSize(rd.get(), 0x5000, 0x3000), 0);
+    ASSERT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd2").c_str(), 0x5000, 0x3000), 0);
     EXPECT_TRUE(same_bytes(get("/dev/mtd2"), "new" + pattern('D', 0x3000).substr(3)));
 }
 
 TEST_F(FisFlashTest, ModifyPartitionSizeBeyondTheFlashIsRefused)
 {
-    Fd rd = open("/dev/mtd2");
-    EXPECT_EQ(KernelMtdModifyPartitionSize(rd.get(), 0x8000, 0x2000), -1);
+    EXPECT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd2").c_str(), 0x8000, 0x2000), -1);
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(KernelMtdModifyPartitionSize(rd.get(), 0xFFFFF000, 0x2000), -1);
+    EXPECT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd2").c_str(), 0xFFFFF000, 0x2000), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_TRUE(same_bytes(get("/dev/mtd2"), pattern('D', 0x3000)));
 }

@@ -119,7 +119,7 @@ TEST_F(SingleDeviceTest, DriverRequestsAnswerOnlyOnTheFirstDevice)
     EXPECT_EQ(errno, ENOTTY);
     EXPECT_EQ(KernelMsysFormat(fd.get(), 64), -1);
     EXPECT_EQ(errno, ENOTTY);
-    EXPECT_EQ(KernelMtdModifyPartitionSize(fd.get(), 0, kBlock), -1);
+    EXPECT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd1").c_str(), 0, kBlock), -1);
     EXPECT_EQ(errno, ENOTTY);
     KernelFisEntryUpdate entry{};
     EXPECT_EQ(KernelMtdModifyFisEntry(fd.get(), &entry), -1);

@@ -27,7 +27,7 @@ protected:
     {
         SCOPED_TRACE(p.name);
         Fd fd = open(p.device);
-        ASSERT_EQ(KernelMtdModifyPartitionSize(fd.get(), p.address, p.size), 0);
+        ASSERT_EQ(KernelMtdModifyPartitionSize(host(p.device).c_str(), p.address, p.size), 0);
         ASSERT_EQ(KernelMtdUnlock(fd.get(), 0, p.size), 0);
         ASSERT_EQ(KernelMtdErase(fd.get(), 0, p.size), 0);
         if (through_port) {

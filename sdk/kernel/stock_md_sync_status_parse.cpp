@@ -1,0 +1,34 @@
+#include <climits>
+
+#include "stock.h"
+
+namespace kport::stock {
+
+bool md_sync_status_parse(std::string_view action, std::string_view completed, KernelMdSyncStatus &status)
+{
+    KernelMdSyncStatus reply{};
+    for (std::string_view running : {"resync", "recover", "check", "repair", "reshape"})
+        if (action == running)
+            reply.active = 1;
+    if (completed != "none" && completed != "delayed") {
+        const size_t slash = completed.find(" / ");
+        uint64_t done = 0;
+        uint64_t total = 0;
+        if (slash == std::string_view::npos || !parse_decimal(completed.substr(0, slash), done) ||
+            !parse_decimal(completed.substr(slash + 3), total))
+            return false;
+        // Large arrays count more sectors than an int holds: both halve together, and work
+        // done stays visible as work done.
+        const bool started = done != 0;
+        while (total > INT32_MAX || done > INT32_MAX) {
+            total >>= 1;
+            done >>= 1;
+        }
+        reply.value1 = static_cast<int32_t>(started && done == 0 ? 1 : done);
+        reply.value2 = static_cast<int32_t>(total);
+    }
+    status = reply;
+    return true;
+}
+
+}  // namespace kport::stock
