@@ -186,6 +186,19 @@ TEST_F(MtdTest, LockAndUnlockTheWholePartition)
     EXPECT_EQ(unlocks, 2);
 }
 
+TEST_F(MtdTest, LockRequestsOfADeviceWithoutLocksSucceed)
+{
+    // Many MTD drivers (mtdram, most NAND) answer EOPNOTSUPP: there is nothing to lock.
+    flash(two_records(), {"fault fail op=mtd-lock target=/dev/mtd1 nth=1+ errno=95",
+                          "fault fail op=mtd-unlock target=/dev/mtd1 nth=1+ errno=95"});
+    in_sandbox([] {
+        EXPECT_EQ(KIVOMTDUnlockPartition("/dev/mtd1"), 0);
+        EXPECT_EQ(KIVOMTDLockPartition("/dev/mtd1"), 0);
+    });
+    EXPECT_TRUE(has_line(sim_journal(*sb_), "mtd-unlock /dev/mtd1 start=0x0 length=0x30000 -> -1 errno=95 fault"));
+    EXPECT_EQ(all_messages(), "");
+}
+
 TEST_F(MtdTest, ModifyPartitionSizeMovesTheExtent)
 {
     flash(two_records());
