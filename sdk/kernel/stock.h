@@ -51,6 +51,15 @@ bool parse_decimal(std::string_view text, Number &value)
     return error == std::errc() && stop == end && !text.empty();
 }
 
+// Two decimal numbers with separator between them ("9:3", "1024 / 4096").
+template <class Number>
+bool parse_decimal_pair(std::string_view text, std::string_view separator, Number &first, Number &second)
+{
+    const size_t at = text.find(separator);
+    return at != std::string_view::npos && parse_decimal(text.substr(0, at), first) &&
+           parse_decimal(text.substr(at + separator.size()), second);
+}
+
 // The first line of a sysfs attribute, without its line feed; nullopt (errno) when unreadable.
 std::optional<std::string> sysfs_attribute(const std::string &path);
 

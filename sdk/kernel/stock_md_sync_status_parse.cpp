@@ -11,11 +11,9 @@ bool md_sync_status_parse(std::string_view action, std::string_view completed, K
         if (action == running)
             reply.active = 1;
     if (completed != "none" && completed != "delayed") {
-        const size_t slash = completed.find(" / ");
         uint64_t done = 0;
         uint64_t total = 0;
-        if (slash == std::string_view::npos || !parse_decimal(completed.substr(0, slash), done) ||
-            !parse_decimal(completed.substr(slash + 3), total))
+        if (!parse_decimal_pair(completed, " / ", done, total))
             return false;
         // Large arrays count more sectors than an int holds: both halve together, and work
         // done stays visible as work done.

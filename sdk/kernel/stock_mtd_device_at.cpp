@@ -7,19 +7,6 @@
 namespace kport::stock {
 namespace {
 
-// "MAJ:MIN" of a dev attribute.
-bool parse_dev(std::string_view text, dev_t &dev)
-{
-    const size_t colon = text.find(':');
-    unsigned maj = 0;
-    unsigned min = 0;
-    if (colon == std::string_view::npos || !parse_decimal(text.substr(0, colon), maj) ||
-        !parse_decimal(text.substr(colon + 1), min))
-        return false;
-    dev = makedev(maj, min);
-    return true;
-}
-
 std::optional<MtdDevice> not_mtd()
 {
     errno = ENODEV;
@@ -39,9 +26,12 @@ std::optional<MtdDevice> mtd_device_at(const std::string &folder)
     const auto name = sysfs_attribute(folder + "/name");
     const auto size = sysfs_attribute(folder + "/size");
     const auto erasesize = sysfs_attribute(folder + "/erasesize");
-    if (!dev || !name || !size || !erasesize || !parse_dev(*dev, device.dev) || !parse_decimal(*size, device.size) ||
-        !parse_decimal(*erasesize, device.erasesize))
+    unsigned maj = 0;
+    unsigned min = 0;
+    if (!dev || !name || !size || !erasesize || !parse_decimal_pair(*dev, ":", maj, min) ||
+        !parse_decimal(*size, device.size) || !parse_decimal(*erasesize, device.erasesize))
         return not_mtd();
+    device.dev = makedev(maj, min);
     device.name = *name;
     if (const auto offset = sysfs_attribute(folder + "/offset")) {
         uint64_t value = 0;
