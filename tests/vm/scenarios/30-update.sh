@@ -61,7 +61,7 @@ make_root() {
 
 # run_update CASE SCENARIO [hole]
 run_update() {
-    case=$1 dir=/scenario/$2 root=/tmp/root-$2
+    case=$1 dir=/scenario/$2 root=/roots/$2  # beside /usr, for hard links
     prepare_flash "$dir" "${3:-}" || { fail "$case" "flash set-up failed"; return; }
     make_root "$dir" "$root"
     # The system log of the chroot: its own syslogd, so the updater's lines can be shown.
