@@ -9,7 +9,7 @@ MASTER=/dev/mtd0          # mtdram, the kernel's first MTD device; partitions ar
 prepare_flash() {
     dir=$1 hole=$2
     for p in /sys/class/mtd/mtd*/; do
-        n=$(basename "$p")
+        n=${p%/}; n=${n##*/}
         case $n in mtd0|*ro) continue ;; esac
         mtdpart del "$MASTER" "${n#mtd}" || return 1
     done
@@ -26,46 +26,51 @@ prepare_flash() {
     [ -z "$hole" ] || mtdpart del "$MASTER" 3
 }
 
-# The kernel's partitions of the master, as "start size name" in flash order.
-kernel_layout() {
-    for p in /sys/class/mtd/mtd*/; do
-        [ -r "$p/offset" ] && [ "$(basename "$p")" != mtd0 ] || continue
-        echo "$(cat "$p/offset") $(cat "$p/size") $(cat "$p/name")"
+# The kernel's partitions of the master, as "start size name dev" in flash order (sysfs read
+# with the shell's own read: every program started costs much in an emulated guest).
+kernel_partitions() {
+    for p in /sys/class/mtd/mtd[1-9]*/; do
+        [ -r "$p/offset" ] || continue
+        read -r offset <"$p/offset"; read -r size <"$p/size"; read -r name <"$p/name"; read -r dev <"$p/dev"
+        echo "$offset $size $name:$dev"
     done | sort -n
 }
+kernel_layout() { kernel_partitions | sed 's/:[0-9:]*$//'; }
 
-# The chroot: the guest's programs (hard links), the scenario's tree over them, /dev with the
-# appliance's names for the partitions (by name from sysfs) and a node for the master.
+# The chroot: an overlay of the scenario's tree over the guest's "/", /dev with the appliance's
+# names for the partitions (by name from sysfs) and a node for the master.
 make_root() {
-    dir=$1 root=$2
-    rm -rf "$root" && mkdir -p "$root"
-    cp -al /usr /etc "$root/"
-    for l in bin sbin lib lib64; do ln -s "usr/$l" "$root/$l"; done
-    mkdir -p "$root/proc" "$root/sys" "$root/dev" "$root/tmp" "$root/var/log" "$root/run"
-    (cd "$dir/root" && tar cf - .) | (cd "$root" && tar xf -)
+    dir=$1 root=$2 layers=/tmp/layers-$(basename "$2")
+    mkdir -p "$root" "$layers/upper" "$layers/work"
+    # Layers may not lie inside one another: the tree leaves "/" for a file system of its own.
+    cp -a "$dir/root" "$layers/tree"
+    mount -t overlay overlay -o "lowerdir=$layers/tree:/,upperdir=$layers/upper,workdir=$layers/work" "$root" ||
+        return 1
     mknod "$root/dev/null" c 1 3; mknod "$root/dev/zero" c 1 5; mknod "$root/dev/urandom" c 1 9
     chmod 666 "$root/dev/null" "$root/dev/zero" "$root/dev/urandom"
     mknod "$root/dev/flash" c 90 0
+    kernel_partitions >/tmp/partitions
     k=0
     while read -r start size name; do
-        for p in /sys/class/mtd/mtd*/; do
-            [ -r "$p/offset" ] && [ "$(cat "$p/name")" = "$name" ] || continue
-            mknod "$root/dev/mtd$k" c $(cat "$p/dev" | tr : ' ')
-        done
+        dev=$(grep -F " $name:" /tmp/partitions | sed 's/.*:\([0-9]*\):\([0-9]*\)$/\1 \2/')
+        mknod "$root/dev/mtd$k" c $dev
         k=$((k + 1))
     done <"$dir/layout"
-    ln /usr/storalis/updater "$root/volume1/upd@te/updater"
+    chmod 1777 "$root/tmp"
+    ln -s /usr/storalis/updater "$root/volume1/upd@te/updater"
     mount -t proc proc "$root/proc"
     mount -t sysfs sysfs "$root/sys"
 }
 
-# run_update CASE SCENARIO [hole]
+# run_update CASE SCENARIO [hole [LINE]]: LINE must be in the system log (the partition the
+# patch came to before it failed)
 run_update() {
-    case=$1 dir=/scenario/$2 root=/tmp/root-$2
+    case=$1 dir=/scenario/$2 root=/tmp/root-$2 reached=${4:-}
     prepare_flash "$dir" "${3:-}" || { fail "$case" "flash set-up failed"; return; }
-    make_root "$dir" "$root"
-    # The system log of the chroot: its own syslogd, so the updater's lines can be shown.
-    chroot "$root" /bin/syslogd -O /tmp/syslog
+    make_root "$dir" "$root" || { fail "$case" "no overlay for the appliance tree"; return; }
+    # The guest's system log (/tmp/syslog), emptied for this run.
+    : >/tmp/syslog
+    touch "$root/dev/log" && mount --bind /dev/log "$root/dev/log"
     chroot "$root" /volume1/upd@te/updater >/tmp/updater.out 2>&1
     status=$?
     wanted=$(cat "$dir/expect.status")
@@ -76,21 +81,24 @@ run_update() {
         problems="$problems flash bytes differ ($(head -c "$size" "$MASTER" | cmp - "$dir/expect.flash" 2>&1 | head -n1));"
     kernel_layout >/tmp/layout.now
     cmp -s /tmp/layout.now "$dir/expect.layout" || problems="$problems kernel partitions differ;"
+    ! grep -q 'UPDTRollBack() fail' /tmp/syslog || problems="$problems the roll-back failed;"
+    [ -z "$reached" ] || grep -qF "$reached" /tmp/syslog || problems="$problems no [$reached] in the system log;"
     if [ -z "$problems" ]; then
         pass "$case"
     else
         fail "$case" "$problems"
-        tail -n 5 /tmp/updater.out | sed "s/^/VMNOTE $case output: /"
+        grep -v records /tmp/updater.out | tail -n 5 | sed "s/^/VMNOTE $case output: /"
         sed "s/^/VMNOTE $case kernel: /" /tmp/layout.now
         sed "s/^/VMNOTE $case wanted: /" "$dir/expect.layout"
-        grep -v 'PATCHINFO' "$root/tmp/syslog" 2>/dev/null | grep -iE 'fail|error|mtd|fis' | tail -n 25 |
+        grep -iE 'fail|error' /tmp/syslog | grep -vE 'command=|rsyncd.secrets|smmsp|mtd driver buffer' | tail -n 12 |
             sed "s/^/VMNOTE $case syslog: /"
     fi
-    kill "$(chroot "$root" /bin/pidof syslogd)" 2>/dev/null
-    umount "$root/proc" "$root/sys"
+    umount "$root/dev/log" "$root/proc" "$root/sys" "$root"
 }
 
 run_update update_fit fit
 run_update update_outgrown outgrown
 run_update update_config_fails config_fails
-run_update update_patch_fails patch_fails hole
+# rd.gz cannot move while a lower MTD number is free (its number would change): the patch
+# stops there, after RedBoot and zImage were rewritten.
+run_update update_patch_fails patch_fails hole "Finish updating [zImage]"

@@ -1,7 +1,7 @@
 # The write phase against flashcp -v and the bare loop: one 10 MiB partition, the 8 MB image.
 . /scenarios/lib.sh
 for p in /sys/class/mtd/mtd*/; do
-    n=$(basename "$p")
+    n=${p%/}; n=${n##*/}
     case $n in mtd0|*ro) continue ;; esac
     mtdpart del /dev/mtd0 "${n#mtd}"
 done
