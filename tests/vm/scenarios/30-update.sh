@@ -85,6 +85,8 @@ run_update() {
     [ -z "$reached" ] || grep -qF "$reached" /tmp/syslog || problems="$problems no [$reached] in the system log;"
     if [ -z "$problems" ]; then
         pass "$case"
+        [ "$wanted" = 0 ] || grep -m1 -E 'KIVOMTD|fail to patch|UPDTUpdateConfig|Failed to accomplish' /tmp/syslog |
+            sed "s/^.*updater: /VMNOTE $case first failure: /"
     else
         fail "$case" "$problems"
         grep -v records /tmp/updater.out | tail -n 5 | sed "s/^/VMNOTE $case output: /"
