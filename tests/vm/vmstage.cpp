@@ -7,10 +7,11 @@
 //   <out>/<scenario>/expect.flash  the flash's bytes afterwards
 //   <out>/<scenario>/expect.status the updater's exit code
 // and <out>/bench/image, the benchmark's image.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

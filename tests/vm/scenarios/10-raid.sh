@@ -78,8 +78,20 @@ else
     fail vgsmith_dump "exit $status; lvm.conf [$(tr '\n' '|' </etc/lvm.conf)] lvm.status [$(tr '\n' '|' </tmp/lvm.status)]"
 fi
 
-# No PV lies on a /dev/sdX device here: the clean job must leave the VG as it is.
+# A PV label on a plain disk (/dev/sdc: a loop device under that name) is not allowed: the clean
+# job removes it and leaves the VG on the md device as it is.
+dd if=/dev/zero of=/tmp/disks/sdc bs=1048576 count=0 seek=8 2>/dev/null
+loop=$(losetup -f)
+losetup "$loop" /tmp/disks/sdc
+mknod /dev/sdc b $(tr : ' ' <"/sys/block/${loop#/dev/}/dev")
+pvcreate -ff -y /dev/sdc >/dev/null 2>&1
+before=$(pvs --noheadings -o pv_name 2>/dev/null | tr -d ' ' | tr '\n' ' ')
 vgsmith -C
 status=$?
+after=$(pvs --noheadings -o pv_name 2>/dev/null | tr -d ' ' | tr '\n' ' ')
 vg=$(pvs --noheadings -o vg_name /dev/md1 2>/dev/null | tr -d ' ')
-if [ "$status" = 0 ] && [ "$vg" = vg1 ]; then pass vgsmith_clean; else fail vgsmith_clean "exit $status, vg of md1 [$vg]"; fi
+if [ "$status" = 0 ] && [ "$before" = "/dev/md1 /dev/sdc " ] && [ "$after" = "/dev/md1 " ] && [ "$vg" = vg1 ]; then
+    pass vgsmith_clean
+else
+    fail vgsmith_clean "exit $status, PVs before [$before] after [$after], vg of md1 [$vg]"
+fi

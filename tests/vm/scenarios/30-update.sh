@@ -8,11 +8,7 @@ MASTER=/dev/mtd0          # mtdram, the kernel's first MTD device; partitions ar
 # partition is added after the second and deleted again, so that number stays free.
 prepare_flash() {
     dir=$1 hole=$2
-    for p in /sys/class/mtd/mtd*/; do
-        n=${p%/}; n=${n##*/}
-        case $n in mtd0|*ro) continue ;; esac
-        mtdpart del "$MASTER" "${n#mtd}" || return 1
-    done
+    drop_partitions || return 1
     flash_erase -q "$MASTER" 0 0 || return 1
     cat "$dir/flash" >"$MASTER" || return 1
     k=0
@@ -85,6 +81,8 @@ run_update() {
     [ -z "$reached" ] || grep -qF "$reached" /tmp/syslog || problems="$problems no [$reached] in the system log;"
     if [ -z "$problems" ]; then
         pass "$case"
+        [ "$wanted" = 0 ] || grep -m1 -E 'KIVOMTD|fail to patch|UPDTUpdateConfig|Failed to accomplish' /tmp/syslog |
+            sed "s/^.*updater: /VMNOTE $case first failure: /"
     else
         fail "$case" "$problems"
         grep -v records /tmp/updater.out | tail -n 5 | sed "s/^/VMNOTE $case output: /"

@@ -4,11 +4,7 @@
 . /scenarios/lib.sh
 MASTER=/dev/mtd0
 B=65536
-for p in /sys/class/mtd/mtd*/; do
-    n=$(basename "$p")
-    case $n in mtd0|*ro) continue ;; esac
-    mtdpart del "$MASTER" "${n#mtd}"
-done
+drop_partitions
 mtdpart add "$MASTER" one 0 $((4 * B))
 mtdpart add "$MASTER" two $((4 * B)) $((4 * B))
 mtdpart add "$MASTER" three $((8 * B)) $((4 * B))

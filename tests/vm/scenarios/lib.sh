@@ -17,3 +17,11 @@ wait_for() {
         sleep 1
     done
 }
+# Deletes every partition of the flash (mtd0, the mtdram master), through the master.
+drop_partitions() {
+    for p in /sys/class/mtd/mtd*/; do
+        n=${p%/}; n=${n##*/}
+        case $n in mtd0|*ro) continue ;; esac
+        mtdpart del /dev/mtd0 "${n#mtd}" || return 1
+    done
+}
