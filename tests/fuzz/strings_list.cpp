@@ -24,9 +24,16 @@ struct ListOwner {
 
 std::string text_of(const std::optional<std::string> &item) { return item.value_or(""); }
 
+bool is_utf8(const char *text) { return SLIBUnicodeUTF8StrCaseCmp(text, "") != -2; }
+
+// The case-insensitive order puts texts that are not UTF-8 last, by their bytes.
 bool in_order(const SLIBSTRLIST *list, const char *a, const char *b)
 {
-    return list->sort == SLIB_LIST_SORT_NOCASE ? SLIBUnicodeUTF8StrCaseCmp(a, b) <= 0 : strcmp(a, b) <= 0;
+    if (list->sort != SLIB_LIST_SORT_NOCASE)
+        return strcmp(a, b) <= 0;
+    if (is_utf8(a) != is_utf8(b))
+        return is_utf8(a);
+    return is_utf8(a) ? SLIBUnicodeUTF8StrCaseCmp(a, b) <= 0 : strcmp(a, b) <= 0;
 }
 
 void check_same(const SLIBSTRLIST *list, const Model &model)
@@ -161,9 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 9:
-            if (list->sort == SLIB_LIST_UNSORTED)
+            // Switching between sorted modes keeps the order: only an unsorted list is sorted.
+            if (list->sort == SLIB_LIST_UNSORTED) {
                 std::erase(model, std::nullopt);
-            SLIBSzListSortItems(list, at & 1 ? SLIB_LIST_SORT_CASE : SLIB_LIST_SORT_NOCASE);
+                SLIBSzListSortItems(list, at & 1 ? SLIB_LIST_SORT_CASE : SLIB_LIST_SORT_NOCASE);
+            }
             break;
         case 10:
             check_packed_round_trip(list, model);
