@@ -36,9 +36,12 @@ bool in_order(const SLIBSTRLIST *list, const char *a, const char *b)
     return is_utf8(a) ? SLIBUnicodeUTF8StrCaseCmp(a, b) <= 0 : strcmp(a, b) <= 0;
 }
 
-void check_same(const SLIBSTRLIST *list, const Model &model)
+// Sorted lists are compared as a whole (order and texts) only when asked: it is costly.
+void check_same(const SLIBSTRLIST *list, const Model &model, bool whole = true)
 {
     FUZZ_CHECK(list->count == model.size());
+    if (list->sort != SLIB_LIST_UNSORTED && !whole)
+        return;
     std::vector<std::string> texts;
     for (int i = 0; i < static_cast<int>(list->count); ++i) {
         const char *text = SLIBSzListGet(list, i);
@@ -178,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check_packed_round_trip(list, model);
             break;
         }
-        check_same(list, model);
+        check_same(list, model, false);
     }
+    check_same(list, model);
     return 0;
 }
