@@ -37,6 +37,13 @@ bool in_order(const SLIBSTRLIST *list, const char *a, const char *b)
 }
 
 // Sorted lists are compared as a whole (order and texts) only when asked: it is costly.
+bool caseless_equal(const char *a, const char *b)
+{
+    if (is_utf8(a) != is_utf8(b))
+        return false;
+    return is_utf8(a) ? SLIBUnicodeUTF8StrCaseCmp(a, b) == 0 : strcmp(a, b) == 0;
+}
+
 void check_same(const SLIBSTRLIST *list, const Model &model, bool whole = true)
 {
     FUZZ_CHECK(list->count == model.size());
@@ -91,7 +98,7 @@ void check_find(const SLIBSTRLIST *list, const Model &model, const std::string &
     if (list->sort == SLIB_LIST_SORT_NOCASE) {
         const int found = SLIBSzListCaseFind(list, text.c_str());
         if (found >= 0)
-            FUZZ_CHECK(SLIBUnicodeUTF8StrCaseCmp(SLIBSzListGet(list, found), text.c_str()) == 0);
+            FUZZ_CHECK(caseless_equal(SLIBSzListGet(list, found), text.c_str()));
         return;
     }
     const int found = SLIBSzListFind(list, text.c_str());
