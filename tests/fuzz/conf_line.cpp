@@ -8,23 +8,12 @@
 
 #include <sdk/conf.h>
 
+#include "conf_model.h"
 #include "fuzz_support.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;  // each with its line feed, the last one perhaps without
-
-Lines lines_of(const std::string &text)
-{
-    Lines lines;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        lines.push_back(text.substr(at, next - at));
-        at = next;
-    }
-    return lines;
-}
 
 std::string joined(const Lines &lines)
 {
@@ -97,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string text = in.text('\n');
     const std::string content(in.rest());
     const std::string path = dir.put("lines", content);
-    Lines lines = lines_of(content);
+    Lines lines = storalis::fuzz::lines_of(content);
 
     check_get(path, lines, pattern, flags);
     char buf[64];

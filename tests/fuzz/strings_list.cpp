@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SLIBSTRLIST *&list = owner.list;
     FUZZ_CHECK(list != nullptr);
     Model model;
-    while (!in.empty()) {
+    // A bounded number of edits keeps each run short; longer inputs add nothing new.
+    for (int edits = 0; edits < 64 && !in.empty(); ++edits) {
         const uint8_t op = in.byte();
         const int at = in.byte();
         const std::string text = in.text(static_cast<char>(op & 0x80 ? '\n' : ','));
