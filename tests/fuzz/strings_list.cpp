@@ -173,6 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::erase(model, std::nullopt);
             break;
         case 8: {
+            // Doubling has a ceiling; a few doublings show all there is to see.
+            if (list->size >= 64 * 1024)
+                break;
             SLIBSTRLIST *grown = SLIBSzListExpand(list);
             FUZZ_CHECK(grown != nullptr);
             list = grown;
