@@ -55,7 +55,7 @@ std::vector<std::string> others(const std::string &text, const std::string &key)
 {
     std::vector<std::string> kept;
     for (auto line : lines_of(text)) {
-        if (key_of(line) == key && !key.empty())
+        if (key_of(line) == key)
             continue;
         if (line.back() != '\n')
             line += '\n';

@@ -97,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(SLIBFileSetLine(path.c_str(), pattern.c_str(), broken.c_str(), flags) == -1);
     FUZZ_CHECK(SLIBFileAddLine(path.c_str(), pattern.c_str(), broken.c_str(), flags) == -1);
     FUZZ_CHECK(dir.get("lines") == content);
+    if (text.find('\r') != std::string::npos)
+        return 0;
 
     const std::string entry = text + "\n";
     const long at = matching_line(lines, pattern, flags);

@@ -3,6 +3,7 @@
 // too, and trimming also drops one pair of surrounding double quotes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,13 @@ inline std::vector<std::string> lines_of(const std::string &text)
     return lines;
 }
 
-// The key of a key-value line, "" when it has none.
-inline std::string key_of(const std::string &line)
+// The key of a key-value line (perhaps empty); none for comments and lines without "=".
+inline std::optional<std::string> key_of(const std::string &line)
 {
     const std::string text = line.substr(0, line.find('\0'));
     const size_t equal = text.find('=');
     if (text.empty() || text[0] == '#' || text[0] == ';' || equal == std::string::npos)
-        return "";
+        return std::nullopt;
     return trimmed(text.substr(0, equal));
 }
 
