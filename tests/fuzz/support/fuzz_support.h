@@ -3,7 +3,9 @@
 // for parsers that read a path.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -77,7 +79,8 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string name = "/dev/shm/storalis-fuzz.XXXXXX";
+        remove_abandoned();
+        std::string name = "/dev/shm/storalis-fuzz." + std::to_string(getpid()) + ".XXXXXX";
         if (::mkdtemp(name.data()) == nullptr)
             abort();
         path_ = name;
@@ -122,6 +125,21 @@ public:
     }
 
 private:
+    // A harness that crashed (a finding) left its folder: removed once its process is gone.
+    static void remove_abandoned()
+    {
+        std::error_code ignored;
+        for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+            const std::string name = entry.path().filename().string();
+            const std::string prefix = "storalis-fuzz.";
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            const pid_t pid = static_cast<pid_t>(atoi(name.c_str() + prefix.size()));
+            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+                std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+
     std::filesystem::path path_;
 };
 
