@@ -54,13 +54,14 @@ void check_vgs_line(const std::string &name, const std::string &uuid)
 
 void check_paths(const std::string &number)
 {
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 6)
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 6 ||
+        (number.size() > 1 && number[0] == '0'))
         return;
     const std::string vg = "/dev/vg" + number;
     char lv[LVM_PATH_MAX], back[LVM_PATH_MAX];
-    FUZZ_CHECK(LVMPathSwitch(vg.c_str(), LVM_PATH_VG_TO_LV, lv, sizeof lv) >= 0);
+    FUZZ_CHECK(LVMPathSwitch(vg.c_str(), LVM_PATH_VG_TO_LV, lv, sizeof lv) == 1);
     FUZZ_CHECK(std::string(lv) == vg + "/lv");
-    FUZZ_CHECK(LVMPathSwitch(lv, LVM_PATH_LV_TO_VG, back, sizeof back) >= 0);
+    FUZZ_CHECK(LVMPathSwitch(lv, LVM_PATH_LV_TO_VG, back, sizeof back) == 1);
     FUZZ_CHECK(vg == back);
 }
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Any text, converted every way into a small buffer, stays within it.
     char small[16];
     for (int conversion : {LVM_PATH_LV_TO_VG, LVM_PATH_VG_TO_LV, LVM_PATH_LV_TO_MD, LVM_PATH_VG_TO_MAPPER})
-        if (LVMPathSwitch(line.c_str(), conversion, small, sizeof small) >= 0)
+        if (LVMPathSwitch(line.c_str(), conversion, small, sizeof small) == 1)
             FUZZ_CHECK(strnlen(small, sizeof small) < sizeof small);
     std::string parsed_name, parsed_uuid;
     if (vgsmith::ParseVgLine(line, parsed_name, parsed_uuid))
