@@ -10,9 +10,12 @@
 #include <sdk/strlist.h>
 #include <sdk/strutil.h>
 
+#include "conf_model.h"
 #include "fuzz_support.h"
 
 namespace {
+
+using storalis::fuzz::trimmed;
 
 constexpr char field_end = '\x01';
 
@@ -42,18 +45,6 @@ std::vector<std::string> split(const std::string &text, const std::string &delim
             return tokens;
         start = end + 1;
     }
-}
-
-std::string trimmed(const std::string &text)
-{
-    const char *space = "\t\n\r ";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos)
-        return "";
-    std::string out = text.substr(first, text.find_last_not_of(space) - first + 1);
-    if (out.size() >= 2 && out.front() == '"' && out.back() == '"')
-        out = out.substr(1, out.size() - 2);
-    return out;
 }
 
 std::unique_ptr<char[]> buffer(size_t size) { return std::make_unique<char[]>(size); }

@@ -28,16 +28,10 @@ bool model_records(const std::string &flash, size_t &count)
 
 std::string name_of(const FIS_DIR_ENTRY &entry) { return std::string(entry.name, strnlen(entry.name, sizeof entry.name)); }
 
+// ASCII case folding: the C locale's.
 bool same_ascii(const std::string &a, const std::string &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 void check_lookup(const std::vector<FIS_DIR_ENTRY> &listing, const std::string &name)
