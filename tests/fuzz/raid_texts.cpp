@@ -1,6 +1,6 @@
 // The texts the RAID area reads from sysfs: a member directory ".../dev-<name>" with its "state"
 // and "slot" files becomes the member "/dev/<name>" with the status its state words say (only
-// whole comma-separated words count), the first line of a file is read within its buffer, and
+// whole comma-separated words count, trailing blanks aside), the first line of a file is read within its buffer, and
 // the array status of any slot count and member list is one of the three, crashed on an error.
 #include <string.h>
 #include <sys/stat.h>
@@ -21,7 +21,11 @@ bool has_word(const std::string &list, const std::string &word)
         size_t end = list.find(',', at);
         if (end == std::string::npos)
             end = list.size();
-        if (list.compare(at, end - at, word) == 0)
+        // The kernel may pad a word with blanks.
+        std::string item = list.substr(at, end - at);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\n'))
+            item.pop_back();
+        if (item == word)
             return true;
         at = end + 1;
     }

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         row.size = word(in) & ~(gEraseBlockSize - 1);
         row.start = contiguous ? next : word(in) & ~(gEraseBlockSize - 1);
         next = row.start + row.size;
-        row.balance = static_cast<int32_t>(word(in));
+        // A 32-bit flash has at most 2^20 blocks of 4 KiB: no row spares or misses more.
+        row.balance = static_cast<int32_t>(word(in) % (2u << 20)) - (1 << 20);
         row.datalen = row.size;
     }
     const std::vector<UPDT_PATCH_INFO> before = plan;
