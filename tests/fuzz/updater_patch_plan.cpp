@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         row.size = word(in) & ~(gEraseBlockSize - 1);
         row.start = contiguous ? next : word(in) & ~(gEraseBlockSize - 1);
         next = row.start + row.size;
-        // A 32-bit flash has at most 2^20 blocks of 4 KiB: no row spares or misses more.
-        row.balance = static_cast<int32_t>(word(in) % (2u << 20)) - (1 << 20);
+        // A 32-bit flash of 64 KiB erase blocks has 2^16 of them: no row spares or misses more.
+        row.balance = static_cast<int32_t>(word(in) % (2u << 16)) - (1 << 16);
         row.datalen = row.size;
     }
     const std::vector<UPDT_PATCH_INFO> before = plan;
