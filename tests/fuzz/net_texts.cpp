@@ -101,8 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int mode = slib::net::bond_mode_from_text(file);
     FUZZ_CHECK(mode >= KIVO_BOND_MODE_NONE && mode <= KIVO_BOND_MODE_ACTIVE_BACKUP);
     std::string first;
-    FUZZ_CHECK(slib::net::read_first_line(path.c_str(), first) == 0);
-    FUZZ_CHECK(file.rfind(first, 0) == 0);
+    // An empty file has no first line.
+    const int read = slib::net::read_first_line(path.c_str(), first);
+    FUZZ_CHECK((read == 0) == !file.empty());
+    if (read == 0)
+        FUZZ_CHECK(file.rfind(first, 0) == 0);
     check_address(address);
     check_mtu(mtu);
     check_slaves(slaves);
