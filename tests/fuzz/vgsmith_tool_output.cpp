@@ -44,7 +44,7 @@ void check_pvs_line(const std::string &line)
 
 void check_vgs_line(const std::string &name, const std::string &uuid)
 {
-    if (name.empty() || name.find_first_of("| \t\n") != std::string::npos || uuid.find_first_of("| \t\n") != std::string::npos)
+    if (name.empty() || name.find_first_of("| \t\r\n") != std::string::npos || uuid.find_first_of("| \t\r\n") != std::string::npos)
         return;
     std::string got_name, got_uuid;
     FUZZ_CHECK(vgsmith::ParseVgLine("  " + name + "|" + uuid + "\n", got_name, got_uuid));
