@@ -51,9 +51,12 @@ bool replay(const fs::path &file)
 
 int main(int argc, char **argv)
 {
+    // Absolute before the harness starts: one that enters the test sandbox leaves this directory.
+    std::vector<fs::path> roots;
+    for (int i = 1; i < argc; ++i)
+        roots.push_back(fs::absolute(argv[i]));
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
-    std::vector<fs::path> roots(argv + 1, argv + argc);
     if (roots.empty())
         roots.emplace_back(FUZZ_CORPUS_DIR);
     size_t replayed = 0;

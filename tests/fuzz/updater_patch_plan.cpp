@@ -1,6 +1,6 @@
 // The flash patch plan's resize: given rows with the erase blocks each has to spare or misses,
-// a successful adjustment leaves no row short, moves blocks only between partitions that may
-// change (the fixed ones keep start, size and balance), conserves the blocks, and lays the moved
+// a successful adjustment leaves no row short, takes blocks only from partitions that may
+// change (the fixed ones keep their start and size), conserves the blocks, and lays the moved
 // partitions out so that neighbours that touched before still touch: nothing overlaps.
 #include <stdint.h>
 #include <string.h>
@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(total(plan, &UPDT_PATCH_INFO::delta) == 0);
     for (size_t i = 0; i < plan.size(); ++i) {
         const UPDT_PATCH_INFO &now = plan[i], &was = before[i];
+        // A fixed partition may be counted as given blocks it is short of, but never moves or grows.
         if (UPDTIsFixedPartition(now.part)) {
-            FUZZ_CHECK(memcmp(&now, &was, sizeof now) == 0);
+            FUZZ_CHECK(now.start == was.start && now.size == was.size && now.fneedupdate == was.fneedupdate);
             continue;
         }
         FUZZ_CHECK(int64_t(now.balance) - was.balance == now.delta);

@@ -4,6 +4,7 @@
 // matches, both majors are at least 2 and the package's build is newer than the running one.
 #include <stdlib.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char *kWorkDir = "/volume1/upd@te";
 constexpr const char *kPackageVersion = "/volume1/upd@te/VERSION";
+constexpr const char *kInitialKivoinfo = "defaultfs=\"ext3\"\n";
 
 std::string value_of(const char *path, const char *key)
 {
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Lives as long as the process: the process runs inside it from here on.
     static storalis::test::Sandbox sandbox;
-    sandbox.write("/etc/kivoinfo.conf", "defaultfs=\"ext3\"\n");
+    sandbox.write("/etc/kivoinfo.conf", kInitialKivoinfo);
     sandbox.mkdir("/etc.defaults");
     sandbox.mkdir("/volume1/upd@te");
     sandbox.fake_tool("/bin/get_key_value", storalis::test::FakeTool{storalis::test::ToolReply{"no\n", "", 0}, {}, ""});
@@ -67,6 +69,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     storalis::fuzz::Input in(data, size);
+    // Every input starts from the same appliance: what an earlier analysis wrote goes.
+    write_file("/etc/kivoinfo.conf", kInitialKivoinfo);
+    unlink("/var/log/kivoupdate.log");
     const uint8_t flags = in.byte();
     write_file("/etc.defaults/kivoinfo.conf", in.text('\x01'));
     write_file("/etc.defaults/VERSION", in.text('\x01'));
