@@ -1,5 +1,5 @@
 // The network texts: interface names read from a /proc/net/dev-like file are all names the kernel
-// could give (in file order, each followed by ":" in its line), a bonding status file answers 0 or
+// could give (in file order, each followed by ":" in its line, blanks aside), a bonding status file answers 0 or
 // 1, a dotted address accepted as a host address splits into four bytes that format back to an
 // accepted address, MTU texts are plain decimal numbers, and a bond's slave list stays sorted and
 // unique within its eight places whatever names are added.
@@ -25,7 +25,12 @@ void check_interface_names(const std::string &path, const std::string &text)
     size_t at = 0;
     for (const auto &name : names) {
         FUZZ_CHECK(slib::net::valid_ifname(name));
-        at = text.find(name + ":", at);
+        // The name, perhaps blanks, then ":".
+        for (at = text.find(name, at); at != std::string::npos; at = text.find(name, at + 1)) {
+            const size_t colon = text.find_first_not_of(" \t", at + name.size());
+            if (colon != std::string::npos && text[colon] == ':')
+                break;
+        }
         FUZZ_CHECK(at != std::string::npos);
         at += name.size();
     }
