@@ -1,8 +1,8 @@
 // The network texts: interface names read from a /proc/net/dev-like file are all names the kernel
-// could give (in file order, each followed by ":" in its line, blanks aside), a bonding status file answers 0 or
-// 1, a dotted address accepted as a host address splits into four bytes that format back to an
-// accepted address, MTU texts are plain decimal numbers, and a bond's slave list stays sorted and
-// unique within its eight places whatever names are added.
+// could give (in file order, each followed by ":" in its line, blanks aside), a bonding status
+// file answers 0 or 1, a dotted address accepted as a host address splits into four bytes that
+// format back to an accepted address, MTU texts are plain decimal numbers, and a bond's slave list
+// stays sorted and unique within its eight places whatever names are added.
 #include <string.h>
 
 #include <algorithm>
