@@ -157,15 +157,14 @@ void enter_root(const fs::path& dir, bool user_ns) {
     loopback_up();
 }
 
-void enter_namespaces() {
-    constexpr int kSpaces = CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWIPC;
+void enter_namespaces(int spaces = CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWIPC) {
     if (::geteuid() == 0) {
-        must(::unshare(kSpaces) == 0, "unshare");
+        must(::unshare(spaces) == 0, "unshare");
         return;
     }
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
-    must(::unshare(kSpaces | CLONE_NEWUSER) == 0, "unshare with a user namespace");
+    must(::unshare(spaces | CLONE_NEWUSER) == 0, "unshare with a user namespace");
     must(write_proc("/proc/self/setgroups", "deny"), "setgroups");
     must(write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1"), "uid_map");
     must(write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"), "gid_map");
@@ -333,6 +332,12 @@ void Sandbox::report(std::string_view text) {
 RunResult Sandbox::run(const std::vector<std::string>& argv, const RunOptions& options) {
     if (argv.empty()) throw std::invalid_argument("run needs a program");
     return spawn({}, true, options, argv);
+}
+
+void Sandbox::enter() {
+    const bool user_ns = ::geteuid() != 0;
+    enter_namespaces(CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWUTS | CLONE_NEWIPC);
+    enter_root(dir_, user_ns);
 }
 
 RunResult Sandbox::call(const std::function<int()>& fn, const RunOptions& options) {

@@ -36,7 +36,8 @@ extern "C" int SLIBSzListSet(SLIBSTRLIST **pp, int index, const char *s)
         char *old = slib::strlist::text_at(*pp, (*pp)->items[at]);
         // Measured within the block: a damaged text may run to its end unterminated.
         const std::optional<size_t> old_length = slib::strlist::text_length(*pp, (*pp)->items[at]);
-        if (old_length && length <= *old_length) {
+        // A placeholder's byte is the shared empty string: an empty text set there needs its own.
+        if (old_length && length <= *old_length && !slib::strlist::is_hole(*pp, at)) {
             memcpy(old, s, length + 1);
         } else {
             // Too little room left: grow the block as an insertion would.

@@ -359,6 +359,18 @@ TEST(SzListSet, SortedListsAreReSortedAndReportTheNewIndex)
     }
 }
 
+TEST(SzListSet, AnEmptyTextSetOnAPlaceholderIsAnItemThatCompactionKeeps)
+{
+    List list(PslSLIBSzListAlloc(512));
+    SLIBSTRLIST *raw = list.release();
+    ASSERT_EQ(SLIBSzListInsert(&raw, 2, "c"), 2);
+    EXPECT_EQ(SLIBSzListSet(&raw, 0, ""), 0);
+    list.reset(raw);
+    SLIBSzListCompact(list.get());
+    EXPECT_EQ(items_of(list.get()), (Items{"", "c"}));
+    expect_consistent(list.get());
+}
+
 TEST(SzListSet, BadArguments)
 {
     List list = make_list({"a"});
