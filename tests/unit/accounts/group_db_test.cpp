@@ -46,6 +46,25 @@ TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
     EXPECT_FALSE(sb().exists("/etc/group_desc.tmp"));
 }
 
+TEST_F(GroupTest, ANameGivenTwiceInAnotherCaseIsOneGroupWrittenBackOnce)
+{
+    files.group = kGroupText + "STAFF:x:65537:bob\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        EXPECT_EQ(got("Staff"), "staff:65536:Alice,bob");
+        KIVOGROUPDB *db = KIVOGroupDBOpen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(KIVOGroupDBDump(db), 0);
+        KIVOGroupDBClose(db);
+    });
+    EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
+                                 "root:x:0:\n"
+                                 "smmsp:x:25:Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "staff:x:65536:Alice,bob\n"
+                                 "sales:!:65541:\n");
+}
+
 TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
 {
     sb().write(kGroup, "#$_@GID__INDEX@_$95536$\nstaff:x:65536:\n");

@@ -66,6 +66,13 @@ int store_line(KIVOGROUPDB *db, std::string_view line, KIVOUSERDB *users)
         SLIB_ERR(ERR_MALFORMED);
         return -1;
     }
+    // Another spelling of a name already read is the same group to the stores: the first line
+    // stands, as for the C library's look-ups, so the group is written back once, under one gid.
+    std::string first;
+    if (store_get(db->pGRPName, key, first) == 0) {
+        SLIB_LOG_AT(LOG_ERR, "%s: group name %s given twice, left out", KIVO_GROUP_PATH, key.c_str());
+        return 0;
+    }
     std::string kept;
     if (valid_members(members, users, kept) != 0)
         return -1;
