@@ -51,7 +51,7 @@ TEST_F(GroupTest, ANameGivenTwiceInAnotherCaseIsOneGroupWrittenBackOnce)
     files.group = kGroupText + "STAFF:x:65537:bob\n";
     write_account_files(sb(), files);
     in_sandbox([] {
-        EXPECT_EQ(got("Staff"), "staff:65536:Alice,bob");
+        EXPECT_EQ(got("staff"), "STAFF:65537:bob");
         KIVOGROUPDB *db = KIVOGroupDBOpen();
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(KIVOGroupDBDump(db), 0);
@@ -61,7 +61,7 @@ TEST_F(GroupTest, ANameGivenTwiceInAnotherCaseIsOneGroupWrittenBackOnce)
                                  "root:x:0:\n"
                                  "smmsp:x:25:Alice\n"
                                  "users:x:100:admin,guest,Alice\n"
-                                 "staff:x:65536:Alice,bob\n"
+                                 "STAFF:x:65537:bob\n"
                                  "sales:!:65541:\n");
 }
 

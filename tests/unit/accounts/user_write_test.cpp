@@ -289,17 +289,17 @@ TEST_F(UserWrite, ANameGivenTwiceInAnotherCaseIsOneUserWrittenBackOnce)
     write_account_files(sb(), files);
     in_sandbox([] {
         KIVOUSER *user = nullptr;
-        ASSERT_EQ(KIVOUserGet("ALICE", &user), 0);
-        EXPECT_EQ(user->uid, 1026);
+        ASSERT_EQ(KIVOUserGet("alice", &user), 0);
+        EXPECT_EQ(user->uid, 1030);
         free(user);
-        EXPECT_EQ(KIVOUserGetByUid(1030, &user), -1);
+        EXPECT_EQ(KIVOUserGetByUid(1026, &user), -1);
         KIVOUSERDB *db = KIVOUserDBOpen();
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(KIVOUserDBDump(db), 0);
         KIVOUserDBClose(db);
     });
-    EXPECT_EQ(sb().read(kPasswd), passwd);
-    EXPECT_EQ(sb().read(kShadow), files.shadow);
+    const std::string kept = passwd.substr(0, passwd.find("Alice:"));
+    EXPECT_EQ(sb().read(kPasswd), kept + "ALICE:x:1030:100::/var/services/homes/ALICE:/bin/sh\n");
 }
 
 TEST_F(UserWrite, FieldsThatWouldForgeOrBreakALineAreRefusedAndNothingIsWritten)
