@@ -52,6 +52,20 @@ TEST_F(FtpChroot, AddCreatesAMissingList)
     EXPECT_EQ(sb().read(kChroot), "alice\nDOMAIN\\dave\n");
 }
 
+TEST_F(FtpChroot, AddRefusesNamesThatWouldNotReadBackAndWritesNothing)
+{
+    sb().write(kChroot, "alice\n");
+    in_sandbox([] {
+        for (const char *name : {"", "#bob", "bob\ncarol", "bob\r", "\ncarol"}) {
+            SLIBSTRLIST *list = list_of({"dave", name});
+            EXPECT_EQ(KIVOFTPAddChrootUser(list), -1) << name;
+            EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER) << name;
+            SLIBSzListFree(list);
+        }
+    });
+    EXPECT_EQ(sb().read(kChroot), "alice\n");
+}
+
 TEST_F(FtpChroot, DeleteDropsNamesInAnyCaseAndComments)
 {
     sb().write(kChroot, "# confined\nalice\nBob\ncarol");
