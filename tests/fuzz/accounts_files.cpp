@@ -186,7 +186,6 @@ void fixed_point(const std::vector<TextFile> &files, size_t chosen, std::string_
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     storalis::fuzz::enter_appliance();
-    setenv("USERNAME", "fuzz", 1);
     return 0;
 }
 

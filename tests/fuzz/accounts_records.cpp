@@ -198,7 +198,6 @@ void reserved_list(Input &in)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     storalis::fuzz::enter_appliance();
-    setenv("USERNAME", "fuzz", 1);
     storalis::fuzz::put_file("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
     storalis::fuzz::put_file("/etc/shadow", "root:*:19000:0:99999:7:::\n", 0600);
     storalis::fuzz::put_file("/etc/group", "root:x:0:\nusers:x:100:\n");

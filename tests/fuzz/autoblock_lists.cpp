@@ -249,7 +249,6 @@ void chroot_list(Input &in)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     storalis::fuzz::enter_appliance();
-    setenv("USERNAME", "fuzz", 1);
     // A policy without mail: blocks never expire.
     put_file("/etc/kivoinfo.conf", "autoblock_attempts=\"3\"\nautoblock_attempt_min=\"5\"\n"
                                    "autoblock_expriedday=\"0\"\nautoblock_notify=\"no\"\n");

@@ -5,6 +5,7 @@
 // asked; an appended event reads back as the log's newest record, after the records it had.
 #include <stdint.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -67,8 +68,6 @@ off_t file_size(const char *path)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     storalis::fuzz::enter_appliance();
-    // The user name of an event, without a look-up in the accounts.
-    setenv("USERNAME", "fuzz", 1);
     return 0;
 }
 

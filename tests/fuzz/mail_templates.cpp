@@ -37,7 +37,6 @@ std::string value_of(std::string text)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     storalis::fuzz::enter_appliance();
-    setenv("USERNAME", "fuzz", 1);
     sethostname("fuzzbox", 7);
     return 0;
 }
