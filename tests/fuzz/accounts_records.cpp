@@ -177,6 +177,8 @@ struct ShareDb {
 void reserved_list(Input &in)
 {
     const std::string bytes(in.rest());
+    if (bytes.empty())
+        return; // the store keeps no empty value
     std::string written;
     {
         ShareDb store;

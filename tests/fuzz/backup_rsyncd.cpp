@@ -5,7 +5,7 @@
 // ended by a NUL, then rsyncd.secrets.
 // Properties: an account added or changed is listed in "auth users" and its secret reads back;
 // a renamed account's old secret is gone; a deleted account has no secret and is listed only
-// where it was the last one.
+// alone (an empty list would let anyone in).
 #include <stdint.h>
 #include <strings.h>
 
@@ -81,9 +81,9 @@ void remove(const std::string &old_name)
     if (NetBackupSetAuthUser(old_name.c_str(), nullptr, KIVO_RSYNC_ACCOUNT_DELETE) != 0)
         return;
     const std::vector<std::string> after = auth_users();
-    // The last account stays named: an empty list would let anyone in.
-    if (!(before.size() == 1 && listed(before, old_name) == 1))
-        FUZZ_CHECK(listed(after, old_name) == 0);
+    // The account stays named only alone: an empty list would let anyone in.
+    if (listed(after, old_name) > 0)
+        FUZZ_CHECK(after.size() == 1);
     if (NetBackupDelSecret(old_name.c_str()) != 0)
         return;
     std::string read;

@@ -96,12 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int chosen = index % before.count;
     if (before.write_back(chosen, time.c_str()) != 0)
         return 0;
-    // The first set of the name is the one written.
+    // A name is one set: in a damaged file that holds it twice, both sections are written.
+    const std::string name = expected[chosen].name;
     for (Set &set : expected) {
-        if (set.name == expected[chosen].name) {
+        if (set.name == name)
             set.time = time;
-            break;
-        }
     }
     const Sets after(type);
     FUZZ_CHECK(after.count == before.count);

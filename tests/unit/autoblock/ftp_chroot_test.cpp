@@ -66,6 +66,17 @@ TEST_F(FtpChroot, AddRefusesNamesThatWouldNotReadBackAndWritesNothing)
     EXPECT_EQ(sb().read(kChroot), "alice\n");
 }
 
+TEST_F(FtpChroot, ANameEndsAtANul)
+{
+    sb().write(kChroot, std::string("alice\nbob\0junk\n", 15));
+    in_sandbox([] {
+        SLIBSTRLIST *list = list_of({"BOB"});
+        EXPECT_EQ(KIVOFTPAddChrootUser(list), 0);
+        SLIBSzListFree(list);
+    });
+    EXPECT_EQ(sb().read(kChroot), "alice\nbob\n");
+}
+
 TEST_F(FtpChroot, DeleteDropsNamesInAnyCaseAndComments)
 {
     sb().write(kChroot, "# confined\nalice\nBob\ncarol");
