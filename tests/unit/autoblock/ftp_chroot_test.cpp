@@ -77,6 +77,17 @@ TEST_F(FtpChroot, ANameEndsAtANul)
     EXPECT_EQ(sb().read(kChroot), "alice\nbob\n");
 }
 
+TEST_F(FtpChroot, ANameListedTwiceIsWrittenBackOnce)
+{
+    sb().write(kChroot, "bob\nalice\nBOB\n");
+    in_sandbox([] {
+        SLIBSTRLIST *list = list_of({"carol"});
+        EXPECT_EQ(KIVOFTPAddChrootUser(list), 0);
+        SLIBSzListFree(list);
+    });
+    EXPECT_EQ(sb().read(kChroot), "bob\nalice\ncarol\n");
+}
+
 TEST_F(FtpChroot, DeleteDropsNamesInAnyCaseAndComments)
 {
     sb().write(kChroot, "# confined\nalice\nBob\ncarol");
