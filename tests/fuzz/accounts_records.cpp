@@ -214,6 +214,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     storalis::fuzz::put_file("/etc/group", "root:x:0:\nusers:x:100:\n");
     storalis::fuzz::put_file(KIVO_SMB_CONF_PATH, "[global]\n\tworkgroup = WORKGROUP\n");
     FUZZ_CHECK(KIVOUserDBOpenFile(&g_users, "/tmp/fuzz.db.user") >= 0);
+    atexit([] { KIVOUserDBClose(g_users); });
     return 0;
 }
 
