@@ -52,10 +52,7 @@ TEST_F(GroupTest, ANameGivenTwiceInAnotherCaseIsOneGroupWrittenBackOnce)
     write_account_files(sb(), files);
     in_sandbox([] {
         EXPECT_EQ(got("staff"), "STAFF:65537:bob");
-        KIVOGROUPDB *db = KIVOGroupDBOpen();
-        ASSERT_NE(db, nullptr);
-        EXPECT_EQ(KIVOGroupDBDump(db), 0);
-        KIVOGroupDBClose(db);
+        dump_group_files();
     });
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
                                  "root:x:0:\n"
@@ -73,10 +70,7 @@ TEST_F(GroupTest, ALineEndsAtANulAsForEveryOtherReader)
     write_account_files(sb(), files);
     in_sandbox([] {
         EXPECT_EQ(got("team"), "error 0x1800");
-        KIVOGROUPDB *db = KIVOGroupDBOpen();
-        ASSERT_NE(db, nullptr);
-        EXPECT_EQ(KIVOGroupDBDump(db), 0);
-        KIVOGroupDBClose(db);
+        dump_group_files();
     });
     EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
                                  "root:x:0:\n"
