@@ -65,8 +65,11 @@ SLIB_HIDDEN bool hosts_deny_field(std::string_view line, std::string &field);
  * (any case), then appending the names of add that it does not hold (any case). A missing
  * file is created when add is not NULL. 0 or -1. */
 SLIB_HIDDEN int rewrite_chroot_list(const SLIBSTRLIST *add, const SLIBSTRLIST *drop);
-/* A line of the chroot list without its line feed; false for comments. */
+/* A line of the chroot list without its line feed, up to a NUL; false for comments. */
 SLIB_HIDDEN bool chroot_name(std::string_view line, std::string_view &name);
+/* Whether name, written as a line of the chroot list, reads back as itself: not empty, no
+ * comment, no line break. */
+SLIB_HIDDEN bool chroot_name_fits(std::string_view name);
 
 } // namespace slib::autoblock
 

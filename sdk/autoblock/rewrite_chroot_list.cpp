@@ -40,6 +40,15 @@ bool put_line(FILE *out, std::string_view name)
     return true;
 }
 
+bool kept_already(const std::vector<std::string> &kept, std::string_view name)
+{
+    for (const std::string &each : kept) {
+        if (same_name(each, name))
+            return true;
+    }
+    return false;
+}
+
 int edit_names(FILE *in, FILE *out, void *context)
 {
     const auto &edit = *static_cast<const ChrootEdit *>(context);
@@ -47,8 +56,9 @@ int edit_names(FILE *in, FILE *out, void *context)
     slib::LineReader reader(in);
     std::string_view line;
     std::string_view name;
+    // One line per name whatever its case: a name the list holds twice is kept once.
     while (in != nullptr && reader.next(line)) {
-        if (chroot_name(line, name) && !listed(edit.drop, name))
+        if (chroot_name(line, name) && !listed(edit.drop, name) && !kept_already(kept, name))
             kept.emplace_back(name);
     }
     if (in != nullptr && ferror(in)) {
@@ -61,13 +71,11 @@ int edit_names(FILE *in, FILE *out, void *context)
     }
     for (uint32_t i = 0; edit.add != nullptr && i < edit.add->count; ++i) {
         const char *added = SLIBSzListGet(edit.add, static_cast<int>(i));
-        bool present = false;
-        for (const std::string &each : kept)
-            present = present || same_name(each, added);
-        if (!present && !put_line(out, added))
+        if (kept_already(kept, added))
+            continue;
+        if (!put_line(out, added))
             return -1;
-        if (!present)
-            kept.emplace_back(added);
+        kept.emplace_back(added);
     }
     return 0;
 }

@@ -53,8 +53,9 @@ int apply(List &names, const char *old_name, const char *new_name, int operation
     const int old_at = old_name != nullptr ? SLIBSzListCaseFind(names.get(), old_name) : -1;
     const int new_at = new_name != nullptr ? SLIBSzListCaseFind(names.get(), new_name) : -1;
     if (operation == KIVO_RSYNC_ACCOUNT_DELETE) {
-        if (old_at >= 0)
-            SzSLIBSzListRemove(names.get(), old_at);
+        // Every time the list names it: a name left behind would still be an account.
+        for (int at = old_at; at >= 0; at = SLIBSzListCaseFind(names.get(), old_name))
+            SzSLIBSzListRemove(names.get(), at);
         return 0;
     }
     if (operation == KIVO_RSYNC_ACCOUNT_CHANGE && old_at >= 0) {

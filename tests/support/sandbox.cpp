@@ -221,6 +221,7 @@ Sandbox::Sandbox() {
 Sandbox::~Sandbox() { cleanup(); }
 
 void Sandbox::cleanup() noexcept {
+    leave();
     if (log_fd_ >= 0) ::close(log_fd_);
     log_fd_ = -1;
     if (dir_.empty()) return;

@@ -152,6 +152,15 @@ public:
     // What call n (from 1) of a tool with record_stdin read on its standard input.
     std::string tool_stdin(std::string_view path, int call) const;
 
+    // Makes the calling process itself enter the sandbox for the rest of its life (fuzz
+    // harnesses, which run every input in one process): its own mount, network, UTS and IPC
+    // namespaces (not a pid namespace: its pid stays, so it can still fork), the overlay as "/".
+    // The working directory stays the host's, bound at its own path, so relative paths (a
+    // fuzzer's corpus and crash files) still reach the host. Nothing reads the system log: its
+    // socket is removed. Root only; throws when it cannot be entered. Destroying the object
+    // leaves the sandbox again and removes it.
+    void enter();
+
     // Why sandboxes cannot be made in this test program (checked once before the tests), or null.
     static const char* setup_problem();
 
@@ -169,12 +178,14 @@ private:
     void make_empty_tmp();
     void open_log_socket();
     void cleanup() noexcept;
+    void leave() noexcept;  // undoes enter()
     void drain_syslog();
     RunResult spawn(const std::function<int()>& fn, bool exec_mode, const RunOptions& options,
                      const std::vector<std::string>& argv);
 
     std::filesystem::path dir_;
     int log_fd_ = -1;  // bound datagram socket at dev/log
+    int host_root_ = -1;  // the host's "/" once enter() chrooted this process
     std::vector<SyslogLine> syslog_;
 };
 

@@ -140,7 +140,8 @@ void loopback_up() {
     ::ioctl(sock.get(), SIOCSIFFLAGS, &req);
 }
 
-void enter_root(const fs::path& dir, bool user_ns) {
+// keep: a host directory that stays reachable at its own path inside.
+void enter_root(const fs::path& dir, bool user_ns, const fs::path& keep = {}) {
     must(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "make / private");
     fs::path root = dir / "root";
     std::string options = "lowerdir=/,upperdir=" + (dir / "upper").native() +
@@ -152,6 +153,12 @@ void enter_root(const fs::path& dir, bool user_ns) {
          "tmpfs on /dev/shm");
     mount_pseudo(root / "proc", dir / "proc", "proc", "/proc");
     mount_pseudo(root / "sys", dir / "sys", "sysfs", "/sys");
+    if (!keep.empty()) {
+        std::error_code ec;
+        fs::create_directories(root / keep.relative_path(), ec);
+        must(::mount(keep.c_str(), (root / keep.relative_path()).c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0,
+             "bind " + keep.native());
+    }
     must(::chroot(root.c_str()) == 0, "chroot " + root.native());
     must(::chdir("/") == 0, "chdir /");
     loopback_up();
@@ -432,6 +439,35 @@ RunResult Sandbox::spawn(const std::function<int()>& fn, bool exec_mode, const R
     drain_syslog();
     decode_status(result, status_bytes, timed_out, options.timeout_seconds);
     return result;
+}
+
+void Sandbox::enter() {
+    if (::geteuid() != 0) throw std::runtime_error("entering the sandbox in this process needs root");
+    if (host_root_ >= 0) return;
+    if (log_fd_ >= 0) ::close(log_fd_);
+    log_fd_ = -1;
+    std::error_code ec;
+    fs::remove(dir_ / "dev/log", ec);
+    const fs::path cwd = fs::current_path();
+    if (::unshare(CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWUTS | CLONE_NEWIPC) != 0) detail::throw_errno("unshare", "");
+    // Opened in the new namespace, so that leave() comes back to its mounts, not the host's.
+    UniqueFd host_root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!host_root) detail::throw_errno("open", "/");
+    // A failed step ends the process with its reason on stderr, as in a sandbox child.
+    detail::report_fd() = 2;
+    enter_root(dir_, false, cwd);
+    detail::report_fd() = -1;
+    must(::chdir(cwd.c_str()) == 0, "chdir " + cwd.native());
+    host_root_ = host_root.release();
+}
+
+void Sandbox::leave() noexcept {
+    if (host_root_ < 0) return;
+    // Back to the host's "/", then the overlay and everything mounted below it go, so that
+    // removing the scenario removes only its own files.
+    if (::fchdir(host_root_) == 0 && ::chroot(".") == 0) ::umount2((dir_ / "root").c_str(), MNT_DETACH);
+    ::close(host_root_);
+    host_root_ = -1;
 }
 
 }  // namespace storalis::test

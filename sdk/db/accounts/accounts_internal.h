@@ -62,7 +62,7 @@ namespace slib::accounts {
 // The last id handed out ("#CURRENT_UID", "#CURRENT_GID"): 4 little-endian bytes under a key
 // without NUL. get leaves the store's code (0x2000 when absent; 0xB200 for a value of another
 // size); set fails with 0xB300.
-// Calls put with every line of in, its line feed removed ("#" lines passed over when asked),
+// Calls put with every line of in, its line feed removed and cut at a NUL ("#" lines passed over when asked),
 // until put fails. 0, or -1 (0x0A00 when reading failed).
 SLIB_HIDDEN int for_each_line(FILE *in, bool skip_comments, const std::function<int(std::string_view)> &put);
 

@@ -13,6 +13,9 @@ int for_each_line(FILE *in, bool skip_comments, const std::function<int(std::str
             continue;
         if (line.ends_with('\n'))
             line.remove_suffix(1);
+        // A line ends at a NUL for every other reader of the file (the C library's among them):
+        // what follows would be stored, then lost when the stored line is written back.
+        line = line.substr(0, line.find('\0'));
         if (put(line) != 0)
             return -1;
     }

@@ -74,6 +74,35 @@ private:
     std::string_view text_;
 };
 
+// Writes text as the whole file at path (replacing it), making its folders; aborts when it cannot.
+inline void put_file(const std::string &path, std::string_view text, mode_t mode = 0644)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    slib::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!fd.valid())
+        abort();
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+        if (n <= 0)
+            abort();
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The whole file at path ("" when it is missing).
+inline std::string get_file(const std::string &path)
+{
+    std::string out;
+    slib::File f(fopen(path.c_str(), "rbe"));
+    if (!f)
+        return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f.get())) > 0;)
+        out.append(buf, n);
+    return out;
+}
+
 // A private folder on tmpfs, removed with what it holds when the object goes.
 class ScratchDir {
 public:
@@ -99,30 +128,12 @@ public:
     std::string put(std::string_view name, std::string_view text) const
     {
         std::string path = file(name);
-        slib::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (!fd.valid())
-            abort();
-        for (size_t done = 0; done < text.size();) {
-            ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-            if (n <= 0)
-                abort();
-            done += static_cast<size_t>(n);
-        }
+        put_file(path, text, 0600);
         return path;
     }
 
     // The whole file ("" when it is missing).
-    std::string get(std::string_view name) const
-    {
-        std::string out;
-        slib::File f(fopen(file(name).c_str(), "rb"));
-        if (!f)
-            return out;
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, f.get())) > 0;)
-            out.append(buf, n);
-        return out;
-    }
+    std::string get(std::string_view name) const { return get_file(file(name)); }
 
 private:
     // A harness that crashed (a finding) left its folder: removed once its process is gone.

@@ -46,6 +46,40 @@ TEST_F(GroupTest, NewGroupTakesTheNextFreeGidAndRewritesBothFiles)
     EXPECT_FALSE(sb().exists("/etc/group_desc.tmp"));
 }
 
+TEST_F(GroupTest, ANameGivenTwiceInAnotherCaseIsOneGroupWrittenBackOnce)
+{
+    files.group = kGroupText + "STAFF:x:65537:bob\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        EXPECT_EQ(got("staff"), "STAFF:65537:bob");
+        dump_group_files();
+    });
+    EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
+                                 "root:x:0:\n"
+                                 "smmsp:x:25:Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "STAFF:x:65537:bob\n"
+                                 "sales:!:65541:\n");
+}
+
+TEST_F(GroupTest, ALineEndsAtANulAsForEveryOtherReader)
+{
+    // Read whole, the line's gid field would be "65542" and its text "team:x:65542", written
+    // back without its member field and lost at the next build.
+    files.group = kGroupText + std::string("team:x:65542\0:bob\n", 19);
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        EXPECT_EQ(got("team"), "error 0x1800");
+        dump_group_files();
+    });
+    EXPECT_EQ(sb().read(kGroup), "#$_@GID__INDEX@_$65540$\n"
+                                 "root:x:0:\n"
+                                 "smmsp:x:25:Alice\n"
+                                 "users:x:100:admin,guest,Alice\n"
+                                 "staff:x:65536:Alice,bob\n"
+                                 "sales:!:65541:\n");
+}
+
 TEST_F(GroupTest, FreeGidWrapsAtTheEndOfTheRange)
 {
     sb().write(kGroup, "#$_@GID__INDEX@_$95536$\nstaff:x:65536:\n");

@@ -72,6 +72,15 @@ inline std::string got(const char *name)
     return line;
 }
 
+// Writes /etc/group and /etc/group_desc from the stores, as every change does.
+inline void dump_group_files()
+{
+    KIVOGROUPDB *db = KIVOGroupDBOpen();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(KIVOGroupDBDump(db), 0);
+    KIVOGroupDBClose(db);
+}
+
 // The accounts fixture's users and bob, and groups with descriptions; staff names a user in
 // another case, one who does not exist and "nobody", and sales has a password field of its own.
 class GroupTest : public accounts_test::AccountsTest {

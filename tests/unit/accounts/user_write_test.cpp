@@ -282,6 +282,26 @@ TEST_F(UserWrite, DeletingAUserKeepsAnotherOfTheSameUid)
     EXPECT_EQ(sb().read(kPasswd), files.passwd.substr(0, files.passwd.find("Twin:")));
 }
 
+TEST_F(UserWrite, ANameGivenTwiceInAnotherCaseIsOneUserWrittenBackOnce)
+{
+    const std::string passwd = files.passwd;
+    files.passwd += "ALICE:x:1030:100::/var/services/homes/ALICE:/bin/sh\n";
+    write_account_files(sb(), files);
+    in_sandbox([] {
+        KIVOUSER *user = nullptr;
+        ASSERT_EQ(KIVOUserGet("alice", &user), 0);
+        EXPECT_EQ(user->uid, 1030);
+        free(user);
+        EXPECT_EQ(KIVOUserGetByUid(1026, &user), -1);
+        KIVOUSERDB *db = KIVOUserDBOpen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(KIVOUserDBDump(db), 0);
+        KIVOUserDBClose(db);
+    });
+    const std::string kept = passwd.substr(0, passwd.find("Alice:"));
+    EXPECT_EQ(sb().read(kPasswd), kept + "ALICE:x:1030:100::/var/services/homes/ALICE:/bin/sh\n");
+}
+
 TEST_F(UserWrite, FieldsThatWouldForgeOrBreakALineAreRefusedAndNothingIsWritten)
 {
     const struct {

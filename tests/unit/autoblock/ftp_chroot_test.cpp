@@ -52,6 +52,42 @@ TEST_F(FtpChroot, AddCreatesAMissingList)
     EXPECT_EQ(sb().read(kChroot), "alice\nDOMAIN\\dave\n");
 }
 
+TEST_F(FtpChroot, AddRefusesNamesThatWouldNotReadBackAndWritesNothing)
+{
+    sb().write(kChroot, "alice\n");
+    in_sandbox([] {
+        for (const char *name : {"", "#bob", "bob\ncarol", "bob\r", "\ncarol"}) {
+            SLIBSTRLIST *list = list_of({"dave", name});
+            EXPECT_EQ(KIVOFTPAddChrootUser(list), -1) << name;
+            EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER) << name;
+            SLIBSzListFree(list);
+        }
+    });
+    EXPECT_EQ(sb().read(kChroot), "alice\n");
+}
+
+TEST_F(FtpChroot, ANameEndsAtANul)
+{
+    sb().write(kChroot, std::string("alice\nbob\0junk\n", 15));
+    in_sandbox([] {
+        SLIBSTRLIST *list = list_of({"BOB"});
+        EXPECT_EQ(KIVOFTPAddChrootUser(list), 0);
+        SLIBSzListFree(list);
+    });
+    EXPECT_EQ(sb().read(kChroot), "alice\nbob\n");
+}
+
+TEST_F(FtpChroot, ANameListedTwiceIsWrittenBackOnce)
+{
+    sb().write(kChroot, "bob\nalice\nBOB\n");
+    in_sandbox([] {
+        SLIBSTRLIST *list = list_of({"carol"});
+        EXPECT_EQ(KIVOFTPAddChrootUser(list), 0);
+        SLIBSzListFree(list);
+    });
+    EXPECT_EQ(sb().read(kChroot), "bob\nalice\ncarol\n");
+}
+
 TEST_F(FtpChroot, DeleteDropsNamesInAnyCaseAndComments)
 {
     sb().write(kChroot, "# confined\nalice\nBob\ncarol");

@@ -196,6 +196,15 @@ TEST_F(RsyncAccount, RenamesKeepEachAccountListedOnceUnderItsNewName)
     EXPECT_EQ(sb().read(kSecrets), "root:C\nRSYNC:B\nRoot:D\n");
 }
 
+TEST_F(RsyncAccount, ADeletedAccountListedTwiceIsListedNoMore)
+{
+    sb().write(kConf, "auth users = root, rsync,RSYNC backup\nsecrets file = /etc/rsyncd.secrets\n");
+    sb().write(kSecrets, "root:a\nrsync:b\nbackup:c\n", 0640);
+    in_sandbox([] { EXPECT_EQ(account("rsync", nullptr, nullptr, KIVO_RSYNC_ACCOUNT_DELETE), 0); });
+    EXPECT_EQ(sb().read(kConf), "auth users = root,backup\nsecrets file = /etc/rsyncd.secrets\n");
+    EXPECT_EQ(sb().read(kSecrets), "root:a\nbackup:c\n");
+}
+
 struct RefusedCase {
     const char *name;
     const char *old_name;

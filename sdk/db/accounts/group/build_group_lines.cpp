@@ -69,6 +69,16 @@ int store_line(KIVOGROUPDB *db, std::string_view line, KIVOUSERDB *users)
     std::string kept;
     if (valid_members(members, users, kept) != 0)
         return -1;
+    // Another spelling of a name read before is the same group to the stores: the later line
+    // stands, and the earlier one's gid no longer names it, so the group is written back once.
+    std::string earlier;
+    if (store_get(db->pGRPName, key, earlier) == 0) {
+        std::string_view old_head, old_name, old_gid, old_members;
+        int earlier_gid = 0;
+        if (split_line(earlier, old_head, old_name, old_gid, old_members) && parse_number(old_gid, earlier_gid) &&
+            drop_id_entry(db->pGRPGID, earlier_gid, key) != 0)
+            return -1;
+    }
     if (store_put(db->pGRPName, key, std::string(head) + ':' + kept) != 0 ||
         store_put(db->pGRPGID, gid_key(gid), key) != 0) {
         SLIB_LOG_AT(LOG_ERR, "KIVOBDbSet() failed! kivoerr=0x%04X", SLIBErrorGet());

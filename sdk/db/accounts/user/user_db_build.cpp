@@ -52,6 +52,15 @@ int put_passwd_line(KIVOUSERDB &db, std::string_view line)
     std::string key;
     if (!upper_name(name.c_str(), key))
         return -1;
+    // Another spelling of a name read before is the same user to the stores: the later line
+    // stands, and the earlier one's uid no longer names it, so the user is written back once.
+    std::string earlier;
+    int earlier_uid = 0;
+    if (get_text(db.pPWDName, key, earlier) == 0) {
+        const auto old = split_fields(earlier, ':');
+        if (old.size() > 2 && parse_int(old[2], -1, earlier_uid) && drop_uid(db, uid_key(earlier_uid), key) != 0)
+            return -1;
+    }
     if (put_text(db.pPWDName, key, line) != 0 || put_text(db.pPWDUID, uid_key(uid), key) != 0)
         return -1;
     return 0;

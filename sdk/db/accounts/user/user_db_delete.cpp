@@ -16,33 +16,6 @@ int drop(KIVOBDB *store, const std::string &key, int key_len)
     return -1;
 }
 
-// The other users that share a uid: deleting the uid's records drops theirs too.
-int other_holders(KIVOUSERDB *db, const std::string &id, const std::string &key, std::vector<std::string> &others)
-{
-    Cursor cursor(db->pPWDUID, KIVO_BDB_CURSOR_FIRST, true);
-    std::string_view uid;
-    std::string_view name;
-    for (;;) {
-        const int rc = cursor.next(uid, name);
-        if (rc <= 0)
-            return rc;
-        if (uid == id && name != key)
-            others.emplace_back(name);
-    }
-}
-
-int drop_uid(KIVOUSERDB *db, const std::string &id, const std::string &key)
-{
-    std::vector<std::string> others;
-    if (other_holders(db, id, key, others) != 0 || drop(db->pPWDUID, id, static_cast<int>(id.size() + 1)) != 0)
-        return -1;
-    for (const std::string &other : others) {
-        if (put_text(db->pPWDUID, id, other) != 0)
-            return -1;
-    }
-    return 0;
-}
-
 // The admin, and the guest where it is offered, stay.
 bool protected_uid(int uid)
 {
@@ -81,7 +54,7 @@ extern "C" int KIVOUserDBDelete(KIVOUSERDB *db, const char *upper_name)
         }
         const std::string id = uid_key(uid);
         const int key_len = static_cast<int>(key.size() + 1);
-        if (drop_uid(db, id, key) != 0 || drop(db->pPWDName, key, key_len) != 0 ||
+        if (drop_uid(*db, id, key) != 0 || drop(db->pPWDName, key, key_len) != 0 ||
             drop(db->pPWDSMB, key, key_len) != 0 || drop(db->pPWDKivoser, key, key_len) != 0 ||
             drop(db->pPWDShadow, key, key_len) != 0)
             return -1;

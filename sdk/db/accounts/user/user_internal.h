@@ -61,6 +61,9 @@ SLIB_HIDDEN std::string uid_key(int uid);
 SLIB_HIDDEN int get_text(KIVOBDB *store, std::string_view key, std::string &value);
 SLIB_HIDDEN int put_text(KIVOBDB *store, std::string_view key, std::string_view value);
 SLIB_HIDDEN int get_current_uid(KIVOBDB *uid_store, int &uid);
+// Removes the uid store's entry of the user of key under the uid key id; other users of the same
+// uid keep theirs. 0, or -1.
+SLIB_HIDDEN int drop_uid(KIVOUSERDB &db, const std::string &id, const std::string &key);
 SLIB_HIDDEN int set_current_uid(KIVOBDB *uid_store, int uid);
 
 // A decimal int; an empty field gives empty_value. False on anything else.
