@@ -325,12 +325,15 @@ TEST_F(UserRead, ADamagedOrPlantedStoreIsReplacedByAFreshBuild)
     sb().write("/tmp/.db.user.misc.0959", std::string(16384, 'x'));
     sb().write("/tmp/elsewhere", "keep");
     sb().symlink("/tmp/elsewhere", "/tmp/.db.user.name.0959");
-    // where this process (pid 2 in the sandbox) builds, and what a builder that died left
-    sb().symlink("/tmp/elsewhere", "/tmp/.db.user.tmp.2.shadow.0959");
+    // what a builder that died left
     sb().write("/tmp/.db.user.tmp.999.name.0959", "left");
     in_sandbox([] {
-        ASSERT_EQ(getpid(), 2);
+        // where this process builds
+        const std::string own = "/tmp/.db.user.tmp." + std::to_string(getpid()) + ".shadow.0959";
+        ASSERT_EQ(symlink("/tmp/elsewhere", own.c_str()), 0);
         EXPECT_EQ(get("alice"), kAlice);
+        struct stat planted {};
+        EXPECT_NE(lstat(own.c_str(), &planted), 0) << own;
         ASSERT_EQ(chown("/tmp/.db.user.smb.0959", 1026, 100), 0); // now another user's file
         EXPECT_EQ(get("alice"), kAlice);
         for (const char *store : kStores) {
@@ -341,7 +344,6 @@ TEST_F(UserRead, ADamagedOrPlantedStoreIsReplacedByAFreshBuild)
         }
     });
     EXPECT_EQ(sb().read("/tmp/elsewhere"), "keep");
-    EXPECT_FALSE(sb().exists("/tmp/.db.user.tmp.2.shadow.0959"));
     EXPECT_FALSE(sb().exists("/tmp/.db.user.tmp.999.name.0959"));
 }
 
