@@ -171,8 +171,12 @@ protected:
             EXPECT_EQ(now, old_flash_) << what << ": " << second.status << " with differing"
                                        << differing(now, old_flash_) << "\n" << dump(sb, second);
         }
-        if (recorded)
+        if (recorded) {
             EXPECT_EQ(count_messages(sb, "UPDTBackupOldPartition("), backups) << what << ": backed up again";
+            const char *told = second.status == 0 ? "\tResume the interrupted flash update...\n"
+                                                  : "\tRestore the flash from the backup of the interrupted update...\n";
+            EXPECT_NE(sb.read(kLogFile).find(told), std::string::npos) << what << "\n" << dump(sb, second);
+        }
         EXPECT_FALSE(sb.exists(kRecord)) << what;
         EXPECT_FALSE(sb.exists(kBackup)) << what;
         return second.status;
@@ -222,9 +226,6 @@ TEST_F(InterruptedUpdate, AnotherPackageRestoresTheOldFlashFromTheBackup)
         ASSERT_NO_FATAL_FAILURE(interrupt(sb, n));
         sb.write(std::string(kPackageDir) + "/zImage", pattern("another zImage", 4 * B + 2000));
         EXPECT_EQ(run_again(sb, "other package after " + journal_[n - 1]), kFlashFailed);
-        EXPECT_NE(sb.read(kLogFile).find("\tRestore the flash from the backup of the interrupted update...\n"),
-                  std::string::npos)
-            << dump(sb, {});
     }
 }
 
