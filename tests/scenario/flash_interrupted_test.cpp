@@ -229,6 +229,30 @@ TEST_F(InterruptedUpdate, AnotherPackageRestoresTheOldFlashFromTheBackup)
     }
 }
 
+TEST_F(InterruptedUpdate, UnreadableRecordChangesNothingAndKeepsTheBackup)
+{
+    const std::vector<size_t> calls = flash_phase();
+    ASSERT_FALSE(calls.empty());
+    Sandbox sb;
+    ASSERT_NO_FATAL_FAILURE(interrupt(sb, calls[calls.size() / 2]));
+    sb.write(kRecord, "layout=\"fis\"\nrow=\"damaged\"\n");
+    const auto changes = [&sb] {
+        int n = 0;
+        for (const std::string &line : sim_journal(sb))
+            n += line.rfind("mtd-erase", 0) == 0 || line.rfind("mtd-modify-", 0) == 0;
+        return n;
+    };
+    const int before = changes();
+    const RunResult second = run_updater(sb);
+    EXPECT_EQ(second.status, kFlashFailed) << dump(sb, second);
+    EXPECT_EQ(changes(), before) << dump(sb, second);
+    EXPECT_TRUE(sb.exists(kRecord));
+    for (size_t i = 0; i < old_flash_.size(); ++i)
+        EXPECT_EQ(sb.read_if(std::string(kBackup) + "/mtd_" + appliance_.flash.partitions[i].name), old_flash_[i]);
+    EXPECT_NE(sb.read(kLogFile).find("\tThe interrupted flash update can neither be resumed nor restored\n"),
+              std::string::npos);
+}
+
 TEST_F(InterruptedUpdate, SingleDeviceReformattedThenKilledIsCompletedOrRestored)
 {
     ASSERT_NO_FATAL_FAILURE(reference(Appliance::single_device()));
