@@ -250,16 +250,17 @@ bool record_present();
 bool write_record(const FlashRecord &record);
 /* The record, or nothing when it is missing or malformed. */
 std::optional<FlashRecord> read_record();
-bool remove_record();
+/* Removes the record once the flash is consistent (a failure is logged under caller). */
+void end_record(const char *caller);
 
 /* Records the plan (after any resize) against the old directory (FIS: by
- * name; single-device: by position) and the package; false when it cannot be
- * made durable, and then nothing may be erased. */
-bool begin_record(const FIS_DIR_ENTRY *listing, int count, bool single, bool repartitioned);
+ * name; single-device: by position) and the package; false (logged under
+ * caller) when it cannot be made durable, and then nothing may be erased. */
+bool begin_record(const char *caller, const FIS_DIR_ENTRY *listing, int count, bool single, bool repartitioned);
 /* The record a resuming run found becomes the one it keeps up to date. */
 void adopt_record(const FlashRecord &record);
-/* Marks a plan row done and rewrites the record. */
-bool record_row_done(int plan);
+/* Marks a plan row done and rewrites the record (a failure is logged). */
+void record_row_done(const char *caller, int plan);
 /* Puts the recorded plan into the plan rows; false when the record does not
  * fit this model's table or layout. */
 bool load_plan(const FlashRecord &record, bool single);

@@ -166,11 +166,11 @@ std::optional<FlashRecord> read_record()
     return record;
 }
 
-bool remove_record()
+void end_record(const char *caller)
 {
-    if (unlink(record_path().c_str()) != 0 && errno != ENOENT)
-        return false;
-    return sync_path(UPDTState()->workDir);
+    // Left behind, the record only makes the next run write the same plan, or restore, once more.
+    if ((unlink(record_path().c_str()) != 0 && errno != ENOENT) || !sync_path(UPDTState()->workDir))
+        SLIB_LOG_AS(caller, LOG_ERR, "fail to remove %s", UPDT_FLASH_RECORD);
 }
 
 } // namespace flash

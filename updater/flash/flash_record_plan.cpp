@@ -84,15 +84,17 @@ FlashRecord &current_record()
 
 } // namespace
 
-bool begin_record(const FIS_DIR_ENTRY *listing, int count, bool single, bool repartitioned)
+bool begin_record(const char *caller, const FIS_DIR_ENTRY *listing, int count, bool single, bool repartitioned)
 {
     FlashRecord record;
     record.single = single;
     record.backup = UPDTState()->groupUpdate == 0;
     record.repartitioned = repartitioned;
     record.version = file_sha256(work_path(UPDT_VERSION_FILE));
-    if (!rows_of_plan(listing, count, single, record.rows) || !write_record(record))
+    if (!rows_of_plan(listing, count, single, record.rows) || !write_record(record)) {
+        SLIB_LOG_AS(caller, LOG_ERR, "fail to write %s", UPDT_FLASH_RECORD);
         return false;
+    }
     current_record() = std::move(record);
     return true;
 }
@@ -102,13 +104,15 @@ void adopt_record(const FlashRecord &record)
     current_record() = record;
 }
 
-bool record_row_done(int plan)
+void record_row_done(const char *caller, int plan)
 {
     for (RecordRow &row : current_record().rows) {
         if (row.plan == plan)
             row.done = 1;
     }
-    return write_record(current_record());
+    // A stale record only makes the next run write this partition once more.
+    if (!write_record(current_record()))
+        SLIB_LOG_AS(caller, LOG_ERR, "fail to update %s", UPDT_FLASH_RECORD);
 }
 
 bool load_plan(const FlashRecord &record, bool single)

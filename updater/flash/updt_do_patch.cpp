@@ -70,9 +70,7 @@ bool patch_row(int index)
         return false;
     }
     SLIBLog(LOG_ERR, "%s: Finish updating [%s]", kName, row.part);
-    // A stale record only makes the next run rewrite this partition once more.
-    if (!flash::record_row_done(index))
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to update %s", UPDT_FLASH_RECORD);
+    flash::record_row_done(kName, index);
     return true;
 }
 
@@ -88,11 +86,7 @@ bool ready_to_erase(const FIS_DIR_ENTRY *listing, int count)
     }
     if (!flash::planned_images_fit(kName) || !flash::layout_fits(kName, listing, count, true))
         return false;
-    if (!flash::begin_record(listing, count, false, false)) {
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to write %s", UPDT_FLASH_RECORD);
-        return false;
-    }
-    return true;
+    return flash::begin_record(kName, listing, count, false, false);
 }
 
 } // namespace
@@ -110,9 +104,7 @@ int patch_planned_rows()
         if (!patch_row(i))
             return -1;
     }
-    // Left behind, the record only makes the next run write the same plan once more.
-    if (!flash::remove_record())
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to remove %s", UPDT_FLASH_RECORD);
+    flash::end_record(kName);
     return 0;
 }
 

@@ -62,8 +62,7 @@ bool write_partition(int i, const FIS_DIR_ENTRY &record)
         return false;
     UPDTSetProgress('P', 65 + 5 * i);
     SLIBLog(LOG_ERR, "%s: Finish updating [%s]", kName, row.part);
-    if (!flash::record_row_done(i))
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to update %s", UPDT_FLASH_RECORD);
+    flash::record_row_done(kName, i);
     return true;
 }
 
@@ -72,10 +71,8 @@ int patch_all(const FIS_DIR_ENTRY *records, int count, int *repartitioned)
     const bool resize = UPDTNeedResize(UPDTPlanRows(), UPDTState()->nPatchInfo) != 0;
     if (resize ? !repartition_plan() : !flash::planned_images_fit(kName))
         return -1;
-    if (!flash::begin_record(records, count, true, resize)) {
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to write %s", UPDT_FLASH_RECORD);
+    if (!flash::begin_record(kName, records, count, true, resize))
         return -1;
-    }
     return flash::msys_write_planned(records, count, resize, repartitioned);
 }
 
@@ -98,8 +95,7 @@ int msys_write_planned(const FIS_DIR_ENTRY *records, int count, bool resize, int
         if (!write_partition(i, records[i]))
             return -1;
     }
-    if (!flash::remove_record())
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to remove %s", UPDT_FLASH_RECORD);
+    flash::end_record(kName);
     return 0;
 }
 

@@ -8,10 +8,8 @@ constexpr const char *kName = "UPDTMSysRollBack";
 int restore_all(const FIS_DIR_ENTRY *records, int count, int repartitioned)
 {
     // Restoring rewrites too: a power loss on the way must leave the record for the next run.
-    if (!flash::record_present() && !flash::begin_record(records, count, true, repartitioned == 1)) {
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to write %s", UPDT_FLASH_RECORD);
+    if (!flash::record_present() && !flash::begin_record(kName, records, count, true, repartitioned == 1))
         return -1;
-    }
     if (repartitioned == 1) {
         uint32_t blocks[UPDT_MSYS_PARTITIONS] = {};
         for (int i = 0; i < UPDT_MSYS_PARTITIONS && i < count; ++i)
@@ -32,8 +30,7 @@ int restore_all(const FIS_DIR_ENTRY *records, int count, int repartitioned)
         UPDTSetProgress('P', 65 + 5 * i);
         SLIBLog(LOG_ERR, "%s: Finish updating [%s]", kName, name.c_str());
     }
-    if (!flash::remove_record())
-        SLIB_LOG_AS(kName, LOG_ERR, "fail to remove %s", UPDT_FLASH_RECORD);
+    flash::end_record(kName);
     return 0;
 }
 
