@@ -120,6 +120,10 @@ void build_flash(Sandbox& sb, const FlashSetup& setup);
 std::string flash_state(const FlashSetup& setup);
 // Adds directives (md, net, fault ... lines) to the scenario's simulator state, creating it.
 void add_sim_state(Sandbox& sb, std::string_view lines);
+// A power cycle of the appliance's flash: the next kernel call first flushes what was written,
+// lays the partitions out again from the FIS directory on flash and rewrites /dev/mtdN from it
+// (the simulator's "boot" directive).
+void reboot_flash(Sandbox& sb);
 // The simulator's call journal, one line per kernel call (journal file next to the state).
 std::vector<std::string> sim_journal(const Sandbox& sb);
 

@@ -209,6 +209,8 @@ void add_sim_state(Sandbox& sb, std::string_view lines) {
     sb.write(kSimStatePath, state);
 }
 
+void reboot_flash(Sandbox& sb) { add_sim_state(sb, "boot"); }
+
 std::vector<std::string> sim_journal(const Sandbox& sb) {
     std::string path(kSimStatePath);
     path = path.substr(0, path.rfind('/')) + "/journal";

@@ -40,6 +40,8 @@ enum {
 };
 
 #define UPDT_BACKUP_DIR "b@ckup"
+/* Beside "b@ckup": present while the flash may be inconsistent (see flash_record.cpp). */
+#define UPDT_FLASH_RECORD "fl@shing"
 
 /* Erase-block size of the flash, set by UPDTInitPatchInfo / UPDTMSysInitPatchInfo. */
 extern uint32_t gEraseBlockSize;
@@ -96,8 +98,10 @@ int RecoverFISDirTable_X7K2Plus_V284(void);
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sdk/internal/toolkit.h>
 
@@ -127,6 +131,8 @@ std::string work_path(std::string_view name);
 std::string backup_path(std::string_view name);
 
 bool file_exists(const std::string &path);
+/* fsync of a file or directory by path; false on failure. */
+bool sync_path(const std::string &path);
 
 /* The dd command line as the logs show it: /bin/dd if="<from>" of="<to>" bs=<block>
  * [count=<blocks>] (count 0: the whole input). */
@@ -147,6 +153,38 @@ bool planned_images_fit(const char *caller);
 using ChunkAction = bool (*)(void *context, int device_fd, const char *data, size_t length, uint64_t offset);
 int stream_image(const char *caller, const char *source, const char *device, int device_flags,
                  uint64_t needed, size_t chunk, ChunkAction on_chunk, void *context);
+
+/* False (logged under caller) when two partitions of the directory overlap or
+ * one ends past the FIS directory, the top of the flash; planned: with the
+ * places and lengths of the plan for the partitions it plans. */
+bool layout_fits(const char *caller, const FIS_DIR_ENTRY *listing, int count, bool planned);
+
+/* Writes, verifies and enters in the FIS directory every partition the plan
+ * marks, in order, marking each done in the record, and removes the record
+ * after the last; 0 or -1 (logged as UPDTDoPatch). */
+int patch_planned_rows();
+
+/* The FIS sequence after a successful write: logs, progress P 100, then
+ * afterWrite (may be null); 0 or the exit code that undoes the write. */
+int after_patch(char *letter, int (*afterWrite)(char *));
+/* Rolls the plan's partitions back to listing, logging a failure. */
+void roll_back_fis(const FIS_DIR_ENTRY *listing, int count);
+/* The flash sequence (FIS or single-device) of a run that found "fl@shing":
+ * completes the recorded plan from the package when it is the recorded one,
+ * else restores the old flash from "b@ckup"; the exit code (0 or afterWrite's
+ * after completing; 20 after restoring, or when neither can be done, and then
+ * the record and "b@ckup" stay). */
+int resume_flash(char *letter, bool single, int (*afterWrite)(char *));
+
+/* Single-device: formats the device to the plan's sizes when resize (then
+ * *repartitioned = 1), writes every partition the plan marks (all of them
+ * after a format) from its image or its backup copy, marking each done in
+ * the record, and removes the record after the last; 0 or -1. */
+int msys_write_planned(const FIS_DIR_ENTRY *records, int count, bool resize, int *repartitioned);
+/* What follows a successful single-device write (progress, afterWrite, the
+ * completion message); 0 or afterWrite's code. */
+int msys_after_patch(char *letter, int (*afterWrite)(char *));
+void msys_roll_back(const FIS_DIR_ENTRY *records, int repartitioned);
 
 /* Rewrites the FIS directory entry of name (cut to 15 characters) with the
  * three values through the kernel; 0 or -1. */
@@ -174,6 +212,53 @@ struct WriteProgress {
 };
 WriteProgress &write_progress();
 void report_write_progress();
+
+/* The record of a flash update in progress ("fl@shing" in the working
+ * directory). Written durably before the first erase (or format), updated as
+ * each partition is done, removed once the flash is consistent again, new or
+ * old; while it is there the run never backs up over "b@ckup" nor removes it,
+ * and the next run completes or restores the flash before anything else. */
+struct RecordRow {
+    std::string name;                                     /* old directory record; backup copy mtd_<name> */
+    uint32_t old_start = 0, old_size = 0, old_datalen = 0;
+    int plan = -1;                                        /* plan row, -1: none (single-device) */
+    uint32_t start = 0, size = 0, datalen = 0;            /* planned */
+    int update = 0;                                       /* rewritten by the plan */
+    std::string image = "-";                              /* SHA-256 of its image, "-": none */
+    int done = 0;                                         /* written, verified, entry rewritten */
+};
+struct FlashRecord {
+    bool single = false;        /* single-device layout */
+    bool backup = false;        /* "b@ckup" was made before the first erase */
+    bool repartitioned = false; /* single-device: the plan formats the device */
+    std::string version;        /* SHA-256 of the package's VERSION, "-": none */
+    std::vector<RecordRow> rows;
+};
+std::string record_path();
+bool record_present();
+bool write_record(const FlashRecord &record);
+/* The record, or nothing when it is missing or malformed. */
+std::optional<FlashRecord> read_record();
+/* Removes the record once the flash is consistent (a failure is logged under caller). */
+void end_record(const char *caller);
+
+/* Records the plan (after any resize) against the old directory (FIS: by
+ * name; single-device: by position) and the package; false (logged under
+ * caller) when it cannot be made durable, and then nothing may be erased. */
+bool begin_record(const char *caller, const FIS_DIR_ENTRY *listing, int count, bool single, bool repartitioned);
+/* The record a resuming run found becomes the one it keeps up to date. */
+void adopt_record(const FlashRecord &record);
+/* Marks a plan row done and rewrites the record (a failure is logged). */
+void record_row_done(const char *caller, int plan);
+/* Puts the recorded plan into the plan rows; false when the record does not
+ * fit this model's table or layout. */
+bool load_plan(const FlashRecord &record, bool single);
+/* Whether the working directory holds the package the record names. */
+bool same_package(const FlashRecord &record);
+/* The old directory records of the recorded rows. */
+std::vector<FIS_DIR_ENTRY> old_listing(const FlashRecord &record);
+/* Whether "b@ckup" holds a whole copy of every partition a restore needs. */
+bool backup_complete(const FlashRecord &record);
 
 } // namespace flash
 #endif

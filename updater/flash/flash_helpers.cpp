@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,12 @@ bool file_exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+bool sync_path(const std::string &path)
+{
+    const slib::Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.valid() && fsync(fd.get()) == 0;
 }
 
 std::string dd_text(const std::string &from, const std::string &to, unsigned block, uint64_t count)

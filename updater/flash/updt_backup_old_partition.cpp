@@ -19,6 +19,11 @@ bool recreate_backup_dir()
 
 int backup_all(const FIS_DIR_ENTRY *listing, int count)
 {
+    // The copies of an interrupted update are the only good ones.
+    if (flash::record_present()) {
+        SLIB_LOG_AS(kName, LOG_ERR, "%s found, keep %s", UPDT_FLASH_RECORD, UPDT_BACKUP_DIR);
+        return -1;
+    }
     if (!recreate_backup_dir())
         return -1;
     for (int i = 0; i < count; ++i) {
@@ -33,9 +38,14 @@ int backup_all(const FIS_DIR_ENTRY *listing, int count)
                 flash::dd_text(device, copy, UPDT_WRITE_CHUNK).c_str());
         if (flash::run_dd(device, copy, UPDT_WRITE_CHUNK) != 0)
             return -1;
+        // On disk before the first erase: a power loss may come next.
+        if (!flash::sync_path(copy)) {
+            SLIB_LOG_AS(kName, LOG_ERR, "fail to sync [%s]", copy.c_str());
+            return -1;
+        }
         UPDTSetProgress('P', 30 + 5 * i);
     }
-    return 0;
+    return flash::sync_path(flash::work_path(UPDT_BACKUP_DIR)) ? 0 : -1;
 }
 
 } // namespace

@@ -70,20 +70,31 @@ bool patch_row(int index)
         return false;
     }
     SLIBLog(LOG_ERR, "%s: Finish updating [%s]", kName, row.part);
+    flash::record_row_done(kName, index);
     return true;
 }
 
-int patch_all()
+/* The plan is final and "fl@shing" names it: nothing may be erased otherwise. */
+bool ready_to_erase(const FIS_DIR_ENTRY *listing, int count)
 {
     if (UPDTNeedResize(UPDTPlanRows(), UPDTState()->nPatchInfo)) {
         SLIB_LOG_AS(kName, LOG_ERR, "NEED RESIZE THE PARTITION");
         if (ErrUPDTAdjustPartitionSize(UPDTPlanRows(), UPDTState()->nPatchInfo) != 0) {
             SLIB_LOG_AS(kName, LOG_ERR, "fail to resize");
-            return -1;
+            return false;
         }
     }
-    if (!flash::planned_images_fit(kName))
-        return -1;
+    if (!flash::planned_images_fit(kName) || !flash::layout_fits(kName, listing, count, true))
+        return false;
+    return flash::begin_record(kName, listing, count, false, false);
+}
+
+} // namespace
+
+namespace flash {
+
+int patch_planned_rows()
+{
     flash::write_progress() = {bytes_before(UPDTState()->nPatchInfo), 0, -1};
     for (int i = 0; i < UPDTState()->nPatchInfo; ++i) {
         if (UPDTPlanRows()[i].fneedupdate == 0) {
@@ -93,7 +104,17 @@ int patch_all()
         if (!patch_row(i))
             return -1;
     }
+    flash::end_record(kName);
     return 0;
+}
+
+} // namespace flash
+
+namespace {
+
+int patch_all(const FIS_DIR_ENTRY *listing, int count)
+{
+    return ready_to_erase(listing, count) ? flash::patch_planned_rows() : -1;
 }
 
 } // namespace
@@ -105,5 +126,5 @@ extern "C" int UPDTDoPatch(const FIS_DIR_ENTRY *listing, int count)
         SLIB_ERR(ERR_BAD_PARAMETER);
         return -1;
     }
-    return SLIB_NO_THROW(-1, patch_all);
+    return SLIB_NO_THROW(-1, [&] { return patch_all(listing, count); });
 }

@@ -63,24 +63,7 @@ int PlanAndWrite(char *letter, const Listing &listing, int (*afterWrite)(char *)
         SLIB_LOG_AS(kName, LOG_ERR, "fail to patch new binaries!!");
         return UPDT_ERR_PATCH;
     }
-    SLIB_LOG_AS(kName, LOG_ERR, "Turn on the reinstall library flag...!!");
-    UPDTSetPhase(letter, 'P', 100);
-    if (afterWrite == nullptr) {
-        return UPDT_OK;
-    }
-    // Whatever goes wrong after the write is undone like a failed write.
-    return SLIB_NO_THROW(int(UPDT_ERR_PATCH), [&] { return afterWrite(letter); });
-}
-
-void RollBack(const Listing &listing)
-{
-    if (UPDTState()->groupUpdate) {
-        return;
-    }
-    if (UPDTRollBack(listing.records.get(), listing.count) != 0) {
-        SLIBLog(LOG_ERR, "%s: UPDTRollBack() fail", kName);
-    }
-    SLIB_LOG_AS(kName, LOG_ERR, "Turn on the reinstall library flag...!!");
+    return flash::after_patch(letter, afterWrite);
 }
 
 int FlashFis(char *letter, int (*afterWrite)(char *))
@@ -90,14 +73,40 @@ int FlashFis(char *letter, int (*afterWrite)(char *))
     if (const int code = ReadListing(listing); code != UPDT_OK) {
         return code;
     }
+    if (flash::record_present()) {
+        return flash::resume_flash(letter, false, afterWrite);
+    }
     const int code = PlanAndWrite(letter, listing, afterWrite);
-    if (code == UPDT_ERR_PATCH || code == UPDT_ERR_CONFIG) {
-        RollBack(listing);
+    if ((code == UPDT_ERR_PATCH || code == UPDT_ERR_CONFIG) && !UPDTState()->groupUpdate) {
+        flash::roll_back_fis(listing.records.get(), listing.count);
     }
     return code;
 }
 
 } // namespace
+
+namespace flash {
+
+int after_patch(char *letter, int (*afterWrite)(char *))
+{
+    SLIB_LOG_AS(kName, LOG_ERR, "Turn on the reinstall library flag...!!");
+    UPDTSetPhase(letter, 'P', 100);
+    if (afterWrite == nullptr) {
+        return UPDT_OK;
+    }
+    // Whatever goes wrong after the write is undone like a failed write.
+    return SLIB_NO_THROW(int(UPDT_ERR_PATCH), [&] { return afterWrite(letter); });
+}
+
+void roll_back_fis(const FIS_DIR_ENTRY *listing, int count)
+{
+    if (UPDTRollBack(listing, count) != 0) {
+        SLIBLog(LOG_ERR, "%s: UPDTRollBack() fail", kName);
+    }
+    SLIB_LOG_AS(kName, LOG_ERR, "Turn on the reinstall library flag...!!");
+}
+
+} // namespace flash
 
 extern "C" int UPDTFlashFis(char *letter, int (*afterWrite)(char *letter))
 {

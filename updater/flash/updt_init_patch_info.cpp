@@ -68,7 +68,7 @@ extern "C" int UPDTInitPatchInfo(const FIS_DIR_ENTRY *listing, int count)
     if (!read_erase_block_size())
         return -1;
     FlashExtent flash{};
-    if (!flash_extent(listing, count, flash)) {
+    if (!flash_extent(listing, count, flash) || !flash::layout_fits(kName, listing, count, false)) {
         SLIB_ERR(ERR_MALFORMED);
         return -1;
     }

@@ -18,7 +18,8 @@ bool all_images_present()
     return true;
 }
 
-bool repartition(const FIS_DIR_ENTRY *records, int count)
+/* The plan's sizes for the re-partition: the resize grew or shrank the rows. */
+bool repartition_plan()
 {
     SLIB_LOG_AS(kName, LOG_ERR, "NEED RE-PARTITION!!");
     if (UPDTState()->groupUpdate && !all_images_present())
@@ -27,6 +28,11 @@ bool repartition(const FIS_DIR_ENTRY *records, int count)
         SLIB_LOG_AS(kName, LOG_ERR, "fail to resize");
         return false;
     }
+    return true;
+}
+
+bool format_as_planned(const FIS_DIR_ENTRY *records, int count)
+{
     uint32_t blocks[UPDT_MSYS_PARTITIONS] = {};
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; ++i) {
         const uint32_t size = i < UPDTState()->nPatchInfo ? UPDTPlanRows()[i].size : i < count ? records[i].size : 0;
@@ -56,17 +62,30 @@ bool write_partition(int i, const FIS_DIR_ENTRY &record)
         return false;
     UPDTSetProgress('P', 65 + 5 * i);
     SLIBLog(LOG_ERR, "%s: Finish updating [%s]", kName, row.part);
+    flash::record_row_done(kName, i);
     return true;
 }
 
 int patch_all(const FIS_DIR_ENTRY *records, int count, int *repartitioned)
 {
-    if (UPDTNeedResize(UPDTPlanRows(), UPDTState()->nPatchInfo)) {
-        if (!repartition(records, count))
+    const bool resize = UPDTNeedResize(UPDTPlanRows(), UPDTState()->nPatchInfo) != 0;
+    if (resize ? !repartition_plan() : !flash::planned_images_fit(kName))
+        return -1;
+    if (!flash::begin_record(kName, records, count, true, resize))
+        return -1;
+    return flash::msys_write_planned(records, count, resize, repartitioned);
+}
+
+} // namespace
+
+namespace flash {
+
+int msys_write_planned(const FIS_DIR_ENTRY *records, int count, bool resize, int *repartitioned)
+{
+    if (resize) {
+        if (!format_as_planned(records, count))
             return -1;
         *repartitioned = 1;
-    } else if (!flash::planned_images_fit(kName)) {
-        return -1;
     }
     for (int i = 0; i < UPDTState()->nPatchInfo && i < count; ++i) {
         if (*repartitioned == 0 && UPDTPlanRows()[i].fneedupdate == 0) {
@@ -76,10 +95,11 @@ int patch_all(const FIS_DIR_ENTRY *records, int count, int *repartitioned)
         if (!write_partition(i, records[i]))
             return -1;
     }
+    flash::end_record(kName);
     return 0;
 }
 
-} // namespace
+} // namespace flash
 
 extern "C" int UPDTMSysDoPatch(const FIS_DIR_ENTRY *records, int count, int *repartitioned)
 {

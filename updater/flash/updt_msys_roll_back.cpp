@@ -7,6 +7,9 @@ constexpr const char *kName = "UPDTMSysRollBack";
 
 int restore_all(const FIS_DIR_ENTRY *records, int count, int repartitioned)
 {
+    // Restoring rewrites too: a power loss on the way must leave the record for the next run.
+    if (!flash::record_present() && !flash::begin_record(kName, records, count, true, repartitioned == 1))
+        return -1;
     if (repartitioned == 1) {
         uint32_t blocks[UPDT_MSYS_PARTITIONS] = {};
         for (int i = 0; i < UPDT_MSYS_PARTITIONS && i < count; ++i)
@@ -27,6 +30,7 @@ int restore_all(const FIS_DIR_ENTRY *records, int count, int repartitioned)
         UPDTSetProgress('P', 65 + 5 * i);
         SLIBLog(LOG_ERR, "%s: Finish updating [%s]", kName, name.c_str());
     }
+    flash::end_record(kName);
     return 0;
 }
 

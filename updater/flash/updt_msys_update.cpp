@@ -21,6 +21,15 @@ int write_and_migrate(char *letter, const FIS_DIR_ENTRY *records, int &repartiti
         SLIB_LOG_AS(kName, LOG_ERR, "fail to patch new binaries!!");
         return UPDT_ERR_PATCH;
     }
+    return flash::msys_after_patch(letter, afterWrite);
+}
+
+} // namespace
+
+namespace flash {
+
+int msys_after_patch(char *letter, int (*afterWrite)(char *))
+{
     SLIB_LOG_AS(kName, LOG_ERR, "Turn on the reinstall library flag...!!");
     UPDTSetPhase(letter, 'P', 100);
     UPDTSetPhase(letter, 'C', 0);
@@ -36,13 +45,23 @@ int write_and_migrate(char *letter, const FIS_DIR_ENTRY *records, int &repartiti
     return UPDT_OK;
 }
 
-void roll_back(const FIS_DIR_ENTRY *records, int repartitioned)
+void msys_roll_back(const FIS_DIR_ENTRY *records, int repartitioned)
 {
-    if (UPDTState()->groupUpdate)
-        return;
     if (UPDTMSysRollBack(records, UPDT_MSYS_PARTITIONS, repartitioned) != 0)
         SLIBLog(LOG_ERR, "%s: UPDTRollBack() fail", kName);
     SLIB_LOG_AS(kName, LOG_ERR, "Turn on the reinstall library flag...!!");
+}
+
+} // namespace flash
+
+namespace {
+
+/* Copies "hda1.tgz" away and drops "b@ckup" (kept while "fl@shing" is there). */
+int finish(int code)
+{
+    UPDTMovePackageArchive(kName);
+    UPDTRemoveBackupDir();
+    return code;
 }
 
 int update(char *letter, int (*afterWrite)(char *))
@@ -52,6 +71,9 @@ int update(char *letter, int (*afterWrite)(char *))
     if (UPDTMSysGetPartitionInfo(records) < 0)
         return UPDT_ERR_PART_INFO;
     UPDTLogPartitionListing(records, UPDT_MSYS_PARTITIONS);
+    if (flash::record_present()) {
+        return finish(SLIB_NO_THROW(int(UPDT_ERR_PATCH), [&] { return flash::resume_flash(letter, true, afterWrite); }));
+    }
     UPDTSetPhase(letter, 'P', 10);
     if (UPDTMSysInitPatchInfo(records, UPDT_MSYS_PARTITIONS) != 0) {
         SLIB_LOG_AS(kName, LOG_ERR, "fail to initialize patch info ");
@@ -67,11 +89,9 @@ int update(char *letter, int (*afterWrite)(char *))
     const int code = SLIB_NO_THROW(int(UPDT_ERR_PATCH), [&] {
         return write_and_migrate(letter, records, repartitioned, afterWrite);
     });
-    if (code != UPDT_OK)
-        roll_back(records, repartitioned);
-    UPDTMovePackageArchive(kName);
-    UPDTRemoveBackupDir();
-    return code;
+    if (code != UPDT_OK && !UPDTState()->groupUpdate)
+        flash::msys_roll_back(records, repartitioned);
+    return finish(code);
 }
 
 } // namespace

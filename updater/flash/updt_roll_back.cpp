@@ -50,6 +50,9 @@ bool restore_row(int index, const FIS_DIR_ENTRY *listing, int count)
 
 int restore_all(const FIS_DIR_ENTRY *listing, int count)
 {
+    // Restoring erases too: a power loss on the way must leave the record for the next run.
+    if (!flash::record_present() && !flash::begin_record(kName, listing, count, false, false))
+        return -1;
     for (int i = 0; i < UPDTState()->nPatchInfo; ++i) {
         if (UPDTPlanRows()[i].fneedupdate == 0) {
             SLIBLog(LOG_ERR, "%s: skip recoverying [%s]", kName, UPDTPlanRows()[i].part);
@@ -58,6 +61,7 @@ int restore_all(const FIS_DIR_ENTRY *listing, int count)
         if (!restore_row(i, listing, count))
             return -1;
     }
+    flash::end_record(kName);
     return 0;
 }
 

@@ -2,12 +2,14 @@
 // files are the truth between kernel calls (plain I/O reaches them); before a
 // request that moves partitions they are flushed into the image, afterwards
 // every device file is rewritten from its extent.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <cerrno>
+#include <cstring>
 #include <numeric>
 
 #include "sim.h"
@@ -148,6 +150,53 @@ bool flush_devices(Session &session)
     }
     session.dirty = true;
     return write_in_place(session.image_path(), session.flash);
+}
+
+namespace {
+
+uint32_t le32(std::string_view bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Lays every partition that a directory record names out at that record's extent.
+void place_from_directory(State &state, std::string_view directory)
+{
+    for (size_t at = 0; at + KERNEL_FIS_RECORD_SIZE <= directory.size(); at += KERNEL_FIS_RECORD_SIZE) {
+        if (static_cast<unsigned char>(directory[at]) == 0xFF)
+            return;
+        const std::string_view record = directory.substr(at, KERNEL_FIS_RECORD_SIZE);
+        const std::string name(record.data(), strnlen(record.data(), KERNEL_FIS_NAME_LENGTH));
+        const uint64_t address = le32(record, 0x10), size = le32(record, 0x18);
+        if (address + size > state.flash_size)
+            continue;
+        for (auto &part : state.mtd) {
+            if (!part.fis && strcasecmp(part.name.c_str(), name.c_str()) == 0) {
+                part.address = address;
+                part.size = static_cast<uint32_t>(size);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool boot_flash(Session &session)
+{
+    if (session.state.mtd.empty())
+        return true;
+    if (!flush_devices(session))
+        return false;
+    if (session.state.layout == Layout::fis) {
+        for (const auto &part : session.state.mtd)
+            if (part.fis)
+                place_from_directory(session.state, extent(session.flash, part));
+    }
+    session.dirty = true;
+    return materialize_devices(session);
 }
 
 bool materialize_devices(Session &session)

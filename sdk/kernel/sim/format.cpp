@@ -88,13 +88,13 @@ void format_net(std::string &out, const NetIf &net)
 
 void format_fault(std::string &out, const Fault &fault)
 {
-    out += std::string("fault ") + (fault.corrupt ? "corrupt" : "fail") + " op=" + quote(fault.op) +
+    out += std::string("fault ") + (fault.corrupt ? "corrupt" : fault.kill ? "kill" : "fail") + " op=" + quote(fault.op) +
            " target=" + quote(fault.target) + " nth=" + std::to_string(fault.nth) + (fault.onwards ? "+" : "");
     if (fault.corrupt) {
         out += " offset=" + hex(fault.offset);
         if (fault.value)
             out += " value=" + hex(*fault.value);
-    } else {
+    } else if (!fault.kill) {
         out += " errno=" + std::to_string(fault.err);
     }
     out += "\n";
@@ -138,6 +138,8 @@ std::string format_state(const State &state)
     for (const auto &counter : state.counters)
         out += "count op=" + quote(counter.op) + " target=" + quote(counter.target) +
                " calls=" + std::to_string(counter.calls) + "\n";
+    if (state.boot)
+        out += "boot\n";
     return out;
 }
 

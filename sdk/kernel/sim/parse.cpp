@@ -321,7 +321,7 @@ void parse_nth(const std::string &text, Fault *fault)
 
 Fault parse_fault(const std::vector<std::string> &words)
 {
-    need_positional(words, 1, "fault fail|corrupt op=OP target=T nth=N ...");
+    need_positional(words, 1, "fault fail|corrupt|kill op=OP target=T nth=N ...");
     Fault fault;
     Keys keys(words, 2);
     fault.op = keys.need("op");
@@ -345,8 +345,10 @@ Fault parse_fault(const std::vector<std::string> &words)
                 fail("value= must be a byte");
             fault.value = static_cast<uint8_t>(value);
         }
+    } else if (words[1] == "kill") {
+        fault.kill = true;
     } else {
-        fail("fault kind must be fail or corrupt");
+        fail("fault kind must be fail, corrupt or kill");
     }
     keys.finish();
     return fault;
@@ -491,7 +493,7 @@ void read_directive(Words &&words, size_t line_number, Reading &r)
 {
     const std::string &directive = words[0];
     bool single_word = directive == "root" || directive == "journal" || directive == "layout" || directive == "uptime";
-    if (single_word && words.size() > 2)
+    if ((single_word && words.size() > 2) || (directive == "boot" && words.size() > 1))
         fail("too many words");
     if (directive == "root" || directive == "journal")
         read_path(words, r);
@@ -515,6 +517,8 @@ void read_directive(Words &&words, size_t line_number, Reading &r)
         r.state.faults.push_back(parse_fault(words));
     else if (directive == "count")
         read_count(words, r);
+    else if (directive == "boot")
+        r.state.boot = true;
     else
         fail("unknown directive '" + directive + "'");
 }

@@ -3,6 +3,7 @@
 // written back and the call is journaled. The port function's guard keeps
 // the exceptions of all this (memory running out) from its caller.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,30 +102,36 @@ void resolve_target(const Session &session, Target &target)
     }
 }
 
-uint64_t count_call(State &state, std::string_view op, const std::string &target)
+uint64_t count_call(State &state, const std::string &op, const std::string &target)
 {
     for (auto &counter : state.counters)
         if (counter.op == op && counter.target == target)
             return ++counter.calls;
-    state.counters.push_back({std::string(op), target, 1});
+    state.counters.push_back({op, target, 1});
     return 1;
 }
 
-// Counts the call for every fault that watches it; the fail fault that fires, if any.
+bool watches(const Fault &fault, std::string_view op, const std::string &target)
+{
+    return (fault.op == op || fault.op == "*") && (fault.target == target || fault.target == "*");
+}
+
+// Counts the call once for every (op, target) that faults watch it under; the
+// fail fault that fires, if any (corrupt and kill faults are noted in the session).
 const Fault *check_faults(Session &session, std::string_view op, const std::string &target)
 {
     std::set<std::string> counted;
     std::vector<std::pair<const Fault *, uint64_t>> watching;
     for (const auto &fault : session.state.faults) {
-        if (fault.op != op || (fault.target != target && fault.target != "*"))
+        if (!watches(fault, op, target))
             continue;
         uint64_t calls = 0;
-        if (counted.insert(fault.target).second) {
-            calls = count_call(session.state, op, fault.target);
+        if (counted.insert(fault.op + '\n' + fault.target).second) {
+            calls = count_call(session.state, fault.op, fault.target);
             session.dirty = true;
         } else {
             for (const auto &counter : session.state.counters)
-                if (counter.op == op && counter.target == fault.target)
+                if (counter.op == fault.op && counter.target == fault.target)
                     calls = counter.calls;
         }
         watching.emplace_back(&fault, calls);
@@ -134,9 +141,11 @@ const Fault *check_faults(Session &session, std::string_view op, const std::stri
         bool fires = fault->onwards ? calls >= fault->nth : calls == fault->nth;
         if (!fires)
             continue;
-        if (!fault->corrupt && !failing)
+        if (fault->kill)
+            session.kill = true;
+        else if (!fault->corrupt && !failing)
             failing = fault;
-        if (fault->corrupt && !session.corrupt)
+        else if (fault->corrupt && !session.corrupt)
             session.corrupt = fault;
     }
     return failing;
@@ -171,6 +180,8 @@ void journal(const Session &session, std::string_view op, const Target &target, 
         line += " fault";
     if (session.corrupted)
         line += " corrupted";
+    if (session.kill)
+        line += " killed";
     // One call, one line, whatever the names it carries.
     for (char &c : line)
         if (static_cast<unsigned char>(c) < 0x20)
@@ -183,8 +194,18 @@ void journal(const Session &session, std::string_view op, const Target &target, 
     (void)ignored;
 }
 
+// A pending boot happens before the call, as the power cycle came before it.
+bool ready_devices(Session &session)
+{
+    if (!session.state.boot)
+        return ensure_devices(session);
+    session.state.boot = false;
+    session.dirty = true;
+    return ensure_devices(session) && boot_flash(session);
+}
+
 long run_locked(const std::string &state_path, std::string_view op, Target target, const std::string &args,
-                const Handler &handler)
+                const Handler &handler, bool *kill)
 {
     const slib::Fd lock = lock_exclusively(state_path + ".lock");
     if (!lock.valid()) {
@@ -204,7 +225,7 @@ long run_locked(const std::string &state_path, std::string_view op, Target targe
     long result = -1;
     int err = 0;
     const Fault *failing = nullptr;
-    if (!ensure_devices(session)) {
+    if (!ready_devices(session)) {
         err = errno;
     } else if ((failing = check_faults(session, op, target.name))) {
         err = failing->err;
@@ -218,6 +239,7 @@ long run_locked(const std::string &state_path, std::string_view op, Target targe
         err = EIO;
     }
     journal(session, op, target, args, result, err, failing != nullptr);
+    *kill = session.kill;
     errno = err;
     return result;
 }
@@ -226,7 +248,12 @@ long run_locked(const std::string &state_path, std::string_view op, Target targe
 
 long run(std::string_view op, Target target, std::string args, const Handler &handler)
 {
-    return run_locked(kport::chosen_state_file(), op, std::move(target), args, handler);
+    bool kill = false;
+    const long result = run_locked(kport::chosen_state_file(), op, std::move(target), args, handler, &kill);
+    // After the state is stored and the lock released, as a power cut right after the call.
+    if (kill)
+        ::kill(::getpid(), SIGKILL);
+    return result;
 }
 
 }  // namespace ksim

@@ -62,6 +62,7 @@ struct NetIf {
 
 struct Fault {
     bool corrupt = false;
+    bool kill = false;      // the calling process is killed once the call is done
     std::string op;
     std::string target;
     uint64_t nth = 1;
@@ -95,6 +96,7 @@ struct State {
     std::vector<NetIf> net;
     std::vector<Fault> faults;
     std::vector<Counter> counters;
+    bool boot = false;  // the next call first boots the flash (boot_flash)
 };
 
 // Parses the text of a state file; on error returns nullopt and sets *error
@@ -119,6 +121,7 @@ struct Session {
     bool dirty = false;
     std::string extra;                 // journal words the handler adds ("word=0x1")
     const Fault *corrupt = nullptr;    // a corrupt fault that fired for this call
+    bool kill = false;                 // a kill fault fired: the caller dies after the call
     bool corrupted = false;            // the handler applied it
     std::string flash;                 // the flash image, once loaded
     bool flash_loaded = false;
@@ -151,6 +154,10 @@ long run(std::string_view op, Target target, std::string args, const Handler &ha
 bool ensure_devices(Session &session);
 bool flush_devices(Session &session);
 bool materialize_devices(Session &session);
+// What a power cycle leaves: written device files flushed into the image, the
+// partitions laid out again from the FIS directory records on flash (by name;
+// a record that leaves the flash is ignored), the device files rewritten.
+bool boot_flash(Session &session);
 
 // Hash of a device file's bytes.
 uint64_t content_sum(std::string_view bytes);

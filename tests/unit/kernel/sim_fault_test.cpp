@@ -222,3 +222,51 @@ TEST_F(OneCall, JournalHasOneLinePerCallInOrder)
 
 }  // namespace
 }  // namespace kernel_test
+
+namespace kernel_test {
+namespace {
+
+// A power loss right after a call: that call is done, stored and journaled, then the caller dies.
+TEST_F(OneCall, KillFaultEndsTheCallerAfterItsNthCallOfAnyKind)
+{
+    state(std::string(kFisFlash) + "fault kill op=* target=* nth=3\n");
+    pid_t child = ::fork();
+    if (child == 0) {
+        long seconds = 0;
+        KernelUptime(&seconds);
+        call("/dev/mtd1", [](int fd) { return KernelMtdUnlock(fd, 0, 0x3000); });
+        call("/dev/mtd1", [](int fd) { return KernelMtdErase(fd, 0, 0x3000); });
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(last_journal(), "mtd-erase /dev/mtd1 start=0x0 length=0x3000 -> 0 killed");
+    EXPECT_TRUE(same_bytes(get("/dev/mtd1"), std::string(0x3000, '\xFF')));
+    EXPECT_EQ(call("/dev/mtd1", [](int fd) { return KernelMtdErase(fd, 0, 0x3000); }), 0) << "only the third";
+}
+
+// After a reboot the partitions are where the FIS directory on flash says, whatever the last
+// program had moved; written bytes are kept.
+TEST_F(FisFlashTest, BootLaysThePartitionsOutFromTheDirectoryOnFlash)
+{
+    {
+        Fd fd = open("/dev/mtd1");
+        ASSERT_EQ(KernelMtdModifyPartitionSize(fd.get(), 0x2000, 0x4000), 0);  // zImage grows over rd.gz
+    }
+    const std::string kernel = pattern('K', 0x4000);
+    put("/dev/mtd1", kernel);
+    std::string dir = directory();
+    dir.replace(0x100 + 0x18, 4, std::string("\x00\x40\x00\x00", 4));  // zImage's entry: 0x4000 bytes
+    put("/dev/mtd3", dir);
+    put_file(state_path(), state_text() + "boot\n");
+    long seconds = 0;
+    ASSERT_EQ(KernelUptime(&seconds), 0);
+    EXPECT_TRUE(same_bytes(get("/dev/mtd1"), kernel));
+    // rd.gz keeps its old extent, and its first block now holds the kernel's last.
+    EXPECT_TRUE(same_bytes(get("/dev/mtd2"), kernel.substr(0x3000) + pattern('D', 0x3000).substr(0x1000)));
+    EXPECT_EQ(state_text().find("\nboot\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace kernel_test

@@ -263,13 +263,35 @@ TEST_F(FlashTest, DirectoriesThatDescribeNoFlashFailThePlan)
     }
     {
         auto records = usable_listing();
-        records[3].size = 0xFFFFFFFF;
         records[3].data_length = 0xFFFFFFFF; // no image: its old data counts
         cases.push_back({"huge data length", records, {}, "the binary size exceeds flash size limit(total = 65546)"});
     }
     {
         auto records = usable_listing();
         cases.push_back({"unterminated names", records, {"zImageXXXXXXXXXX"}, "get idx of partition 1 [zImage] fail"});
+    }
+    {
+        // What a resize interrupted after zImage's entry leaves: zImage grown over rd.gz's first block.
+        auto records = usable_listing();
+        records[1].size += 65536;
+        cases.push_back({"overlapping partitions", records, {}, "partitions [zImage] and [rd.gz] overlap"});
+    }
+    {
+        auto records = usable_listing();
+        records[3].size = 0xFFFFFFFF;
+        cases.push_back({"partition past the FIS directory", records, {}, "partition [AllLib.tgz] lies outside the flash"});
+    }
+    {
+        auto records = usable_listing();
+        records[6].flash_base = records[7].flash_base + records[7].size;
+        cases.push_back({"partition after the FIS directory", records, {},
+                         "partition [RedBoot Config] lies outside the flash"});
+    }
+    {
+        auto records = usable_listing();
+        records[0].flash_base = 0xFFFFF000;
+        records[0].size = 0x2000; // wraps past 4 GiB
+        cases.push_back({"partition wrapping the address space", records, {}, "partition [RedBoot] lies outside the flash"});
     }
     for (const BadListingCase &c : cases) {
         SCOPED_TRACE(c.what);
