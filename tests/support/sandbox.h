@@ -133,11 +133,6 @@ public:
     // back in RunResult::report.
     RunResult call(const std::function<int()>& fn, const RunOptions& options = {});
 
-    // Enters the sandbox in this process, for good (a fuzz harness that reads fixed paths): its
-    // mount, network, UTS and IPC namespaces and its "/"; no pid namespace, so programs it starts
-    // run as usual. The scenario directory stays behind for a later test program to remove.
-    void enter();
-
     // From inside call(): sends a line of text back to the test (no-op outside a sandbox child).
     static void report(std::string_view text);
 

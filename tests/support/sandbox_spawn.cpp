@@ -341,12 +341,6 @@ RunResult Sandbox::run(const std::vector<std::string>& argv, const RunOptions& o
     return spawn({}, true, options, argv);
 }
 
-void Sandbox::enter() {
-    const bool user_ns = ::geteuid() != 0;
-    enter_namespaces(CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWUTS | CLONE_NEWIPC);
-    enter_root(dir_, user_ns);
-}
-
 RunResult Sandbox::call(const std::function<int()>& fn, const RunOptions& options) {
     return spawn(fn, false, options, {});
 }

@@ -250,10 +250,7 @@ TEST_F(OneCall, KillFaultEndsTheCallerAfterItsNthCallOfAnyKind)
 // program had moved; written bytes are kept.
 TEST_F(FisFlashTest, BootLaysThePartitionsOutFromTheDirectoryOnFlash)
 {
-    {
-        Fd fd = open("/dev/mtd1");
-        ASSERT_EQ(KernelMtdModifyPartitionSize(fd.get(), 0x2000, 0x4000), 0);  // zImage grows over rd.gz
-    }
+    ASSERT_EQ(KernelMtdModifyPartitionSize(host("/dev/mtd1").c_str(), 0x2000, 0x4000), 0);  // zImage grows over rd.gz
     const std::string kernel = pattern('K', 0x4000);
     put("/dev/mtd1", kernel);
     std::string dir = directory();
