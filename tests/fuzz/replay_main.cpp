@@ -33,17 +33,19 @@ std::vector<fs::path> inputs_of(const fs::path &path)
     return files;
 }
 
-bool replay(const fs::path &file)
+struct Input {
+    fs::path file;
+    std::vector<uint8_t> bytes;
+};
+
+bool load(const fs::path &file, std::vector<Input> &inputs)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         fprintf(stderr, "cannot read %s\n", file.c_str());
         return false;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // A block of exactly the input's size, so a read past its end is caught.
-    std::vector<uint8_t> data(bytes.begin(), bytes.end());
-    LLVMFuzzerTestOneInput(data.data(), data.size());
+    inputs.push_back({file, std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
     return true;
 }
 
@@ -51,22 +53,23 @@ bool replay(const fs::path &file)
 
 int main(int argc, char **argv)
 {
-    // Absolute before the harness starts: one that enters the test sandbox leaves this directory.
+    // Every input is read before the harness starts: one that enters the test sandbox no longer
+    // sees the host's files (a build or corpus under the host's /tmp, say).
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i)
-        roots.push_back(fs::absolute(argv[i]));
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+        roots.emplace_back(argv[i]);
     if (roots.empty())
         roots.emplace_back(FUZZ_CORPUS_DIR);
-    size_t replayed = 0;
-    for (const auto &root : roots) {
-        for (const auto &file : inputs_of(root)) {
-            if (!replay(file))
+    std::vector<Input> inputs;
+    for (const auto &root : roots)
+        for (const auto &file : inputs_of(root))
+            if (!load(file, inputs))
                 return 1;
-            ++replayed;
-        }
-    }
-    printf("replayed %zu inputs\n", replayed);
-    return replayed ? 0 : 1;
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
+    // Each in a block of exactly its size, so a read past its end is caught.
+    for (const Input &input : inputs)
+        LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size());
+    printf("replayed %zu inputs\n", inputs.size());
+    return inputs.empty() ? 1 : 0;
 }
