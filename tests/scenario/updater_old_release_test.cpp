@@ -24,19 +24,6 @@ constexpr const char *kRetiredFiles[] = {"/usr/kivo/etc/rc.atalk",     "/usr/kiv
                                          "/usr/kivo/etc/manutil.conf", "/usr/kivo/etc/php.ini",
                                          "/etc/rc",                    "/etc/fstab"};
 
-const std::string kNetDev =
-    "Inter-|   Receive                                                |  Transmit\n"
-    " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier "
-    "compressed\n"
-    "    lo:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n"
-    "  eth0:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n"
-    "  eth1:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n"
-    " bond0:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n";
-
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;

@@ -28,6 +28,20 @@ inline constexpr const char *kLogFile = "/var/log/kivoupdate.log";
 inline constexpr const char *kPackageDir = "/volume1/upd@te";
 inline constexpr const char *kInstalledUpdater = "/volume1/upd@te/updater";
 
+// /proc/net/dev of an appliance with eth0, eth1 and a bond over them (every counter 0).
+inline const std::string kNetDev =
+    "Inter-|   Receive                                                |  Transmit\n"
+    " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier "
+    "compressed\n"
+    "    lo:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
+    "        0\n"
+    "  eth0:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
+    "        0\n"
+    "  eth1:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
+    "        0\n"
+    " bond0:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
+    "        0\n";
+
 class UpdaterScenario : public SandboxFixture {
 public:
     void SetUp() override

@@ -52,19 +52,6 @@ std::string record(uint32_t at, const char *address)
     return bytes;
 }
 
-const std::string kNetDev =
-    "Inter-|   Receive                                                |  Transmit\n"
-    " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier "
-    "compressed\n"
-    "    lo:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n"
-    "  eth0:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n"
-    "  eth1:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n"
-    " bond0:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0  "
-    "        0\n";
-
 const std::string kSmbBefore = "[global]\n\tworkgroup=\"WORKGROUP\"\n"
                                "[drop]\n\tpath=/volume1/drop\n\tftp write only=yes\n\tbrowseable=yes\n"
                                "[public]\n\tpath=/volume1/public\n\tftp write only = no\n";

@@ -17,12 +17,7 @@ using storalis::test::read_golden;
 
 class GoldenLayout : public mtd_test::SandboxTest {
 protected:
-    void flash(const std::string &directory)
-    {
-        mtd_test::write_sim(*sb_, {{"/dev/mtd0", "zImage", 0x0, 0x20000, 0x10000, false, "kernel"},
-                                   {"/dev/mtd1", "rd.gz", 0x20000, 0x30000, 0x10000, false, "ramdisk"},
-                                   {"/dev/mtd2", "FIS Directory", 0x50000, 0x10000, 0x10000, true, directory}});
-    }
+    void flash(const std::string &directory) { mtd_test::write_three_partitions(*sb_, directory); }
 };
 
 TEST_F(GoldenLayout, FisDirectoryMatchesGoldenBytes)

@@ -69,6 +69,17 @@ inline void write_sim(storalis::test::Sandbox &sb, const std::vector<SimPartitio
     sb.write(storalis::test::kSimStatePath, state);
 }
 
+// Three partitions: a kernel, a data partition and the FIS directory holding directory.
+inline void write_three_partitions(storalis::test::Sandbox &sb, const std::string &directory,
+                                   const std::vector<std::string> &extra = {})
+{
+    write_sim(sb,
+              {{"/dev/mtd0", "zImage", 0x0, 0x20000, 0x10000, false, "kernel"},
+               {"/dev/mtd1", "rd.gz", 0x20000, 0x30000, 0x10000, false, std::string(0x30000, 'r')},
+               {"/dev/mtd2", "FIS Directory", 0x50000, 0x10000, 0x10000, true, directory}},
+              extra);
+}
+
 // Tests that run their bodies in a fresh sandbox.
 using SandboxTest = storalis::test::SandboxFixture;
 

@@ -16,14 +16,9 @@ using storalis::test::sim_journal;
 
 class MtdTest : public mtd_test::SandboxTest {
 protected:
-    // Three partitions: a kernel, a data partition and the FIS directory holding records.
     void flash(const std::string &directory, const std::vector<std::string> &extra = {})
     {
-        mtd_test::write_sim(*sb_,
-                            {{"/dev/mtd0", "zImage", 0x0, 0x20000, 0x10000, false, "kernel"},
-                             {"/dev/mtd1", "rd.gz", 0x20000, 0x30000, 0x10000, false, std::string(0x30000, 'r')},
-                             {"/dev/mtd2", "FIS Directory", 0x50000, 0x10000, 0x10000, true, directory}},
-                            extra);
+        mtd_test::write_three_partitions(*sb_, directory, extra);
     }
     static std::string two_records()
     {
