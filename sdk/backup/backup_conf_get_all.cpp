@@ -28,6 +28,8 @@ public:
         return 0;
     }
     int header(std::string_view line);
+    // A line that begins with "[" but is no header: the section writers end a set there too.
+    int stray_bracket();
     int body(char *line);
     // The record of the current set, if any.
     int finish_set();
@@ -72,9 +74,22 @@ int SetReader::header(std::string_view line)
     }
     if (finish_set() != 0)
         return -1;
-    name_.assign(set_name_of(line));
+    const auto name = set_name_of(line);
+    if (!name) {
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        SLIB_LOG_AT(LOG_ERR, "Failed to parse section name[%.*s], errno=[0x%04X]", static_cast<int>(line.size()),
+                    line.data(), SLIBErrorGet());
+    }
+    name_.assign(name.value_or(""));
     SLIBSzHashClear(hash_.get());
     return 0;
+}
+
+int SetReader::stray_bracket()
+{
+    const int finished = finish_set();
+    name_.clear();
+    return finished;
 }
 
 int SetReader::body(char *line)
@@ -122,8 +137,13 @@ int read_sets(FILE *in, SetReader &reader)
     while (lines.next(line)) {
         char *text = lines.buffer();
         const std::string_view c_line(text);
-        const int step = SLIBFileIsSectionLine(text, static_cast<int>(c_line.size())) ? reader.header(c_line)
-                                                                                        : reader.body(text);
+        int step = 0;
+        if (SLIBFileIsSectionLine(text, static_cast<int>(c_line.size())))
+            step = reader.header(c_line);
+        else if (c_line.starts_with('['))
+            step = reader.stray_bracket();
+        else
+            step = reader.body(text);
         if (step != 0)
             return -1;
     }

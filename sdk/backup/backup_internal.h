@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -93,8 +94,9 @@ SLIB_HIDDEN extern const SetFile kLocalFile;
 SLIB_HIDDEN int write_set_section(const SetFile &file, const char *old_name, const char *name,
                                   const std::function<int(SLIBSTRHASH **)> &put_fields);
 
-// The name of a section header line, cut to the set name buffer.
-SLIB_HIDDEN std::string_view set_name_of(std::string_view header) noexcept;
+// The name of a section header line; nullopt when it is longer than a set name can be, because a
+// set read under a cut name could not be found again by it and would be written as a second set.
+SLIB_HIDDEN std::optional<std::string_view> set_name_of(std::string_view header) noexcept;
 
 // --- rsync server accounts ---
 

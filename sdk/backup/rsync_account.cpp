@@ -13,7 +13,8 @@ constexpr size_t kKeySize = 16;
 
 bool rsync_name_valid(const char *name) noexcept
 {
-    if (name == nullptr || *name == '\0' || *name == '#' || *name == '@')
+    // A line beginning with "#" or ";" is a comment to the secrets reader; "@" names a group.
+    if (name == nullptr || *name == '\0' || *name == '#' || *name == ';' || *name == '@')
         return false;
     const std::string_view text(name);
     return text.size() + 1 < kKeySize && text.find_first_of(":, \t\r\n") == std::string_view::npos;

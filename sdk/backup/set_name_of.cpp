@@ -4,9 +4,12 @@
 
 namespace slib::backup {
 
-std::string_view set_name_of(std::string_view header) noexcept
+std::optional<std::string_view> set_name_of(std::string_view header) noexcept
 {
-    return slib::section_name_of(header, kSetNameSize - 1);
+    const std::string_view name = slib::section_name_of(header, header.size());
+    if (name.size() >= kSetNameSize)
+        return std::nullopt;
+    return name;
 }
 
 } // namespace slib::backup

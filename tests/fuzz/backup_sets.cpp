@@ -85,10 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int type = kind & 1 ? BACKUP_TYPE_LOCALBKP : BACKUP_TYPE_NETBKP;
     const uint8_t index = in.byte();
     const std::string time = time_text(in.text('\0'));
-    // A line holding a NUL is read up to it but kept whole by the section writer: not yet
-    // agreed, so such files are left out here.
-    if (in.rest().find('\0') != std::string_view::npos)
-        return 0;
     storalis::fuzz::put_file(type == BACKUP_TYPE_NETBKP ? KIVO_NETBKP_CONF_PATH : KIVO_LOCALBKP_CONF_PATH, in.rest());
 
     const Sets before(type);

@@ -53,8 +53,10 @@ void check_address(const std::string &text)
 void check_mtu(const std::string &text)
 {
     int mtu = 0;
-    const bool digits = !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
-    const long long value = digits ? std::stoll(text) : 0;
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    // Leading zeros aside, more than ten digits is past any int.
+    const std::string significant = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+    const long long value = !digits ? 0 : significant.size() > 10 ? 1LL << 40 : significant.empty() ? 0 : std::stoll(significant);
     FUZZ_CHECK(slib::net::parse_mtu(text.c_str(), mtu) == (digits && value >= 1 && value <= 0x7fffffff));
     if (digits && value >= 1 && value <= 0x7fffffff)
         FUZZ_CHECK(mtu == value);

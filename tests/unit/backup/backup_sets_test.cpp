@@ -145,6 +145,24 @@ TEST_F(BackupSets, ASetWrittenUnderANewNameReplacesItsSectionAndKeepsUnknownKeys
     EXPECT_EQ(sb().mode(kNet), 0640u);
 }
 
+// The section writers end a set at any line that begins with "[": the reader must too, or a
+// value it shows would not be the one written back.
+TEST_F(BackupSets, ALineBeginningWithABracketEndsASetAsTheWriterEndsIt)
+{
+    sb().write(kNet, "[docs]\n\tbkp_ip=\"10.0.0.2\"\n[b] trailing\n\tlast_bkp_time=\"old\"\n", 0600);
+    in_sandbox([] {
+        EXPECT_EQ(read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP),
+                  std::vector<std::string>{"docs|-1,0,0,0,1||10.0.0.2|||||||"});
+        KIVONETBKPCONF set{};
+        set.name = const_cast<char *>("docs");
+        set.last_bkp_time = const_cast<char *>("2026/12/13 15:00");
+        EXPECT_EQ(KIVONetBkpConfSetOne("docs", &set), 0);
+        EXPECT_EQ(read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP),
+                  std::vector<std::string>{"docs|0,0,0,0,0|||||2026/12/13 15:00||||"});
+    });
+    EXPECT_NE(sb().read(kNet).find("[b] trailing\n\tlast_bkp_time=\"old\"\n"), std::string::npos);
+}
+
 struct DestCase {
     const char *name;
     const char *stored;  // nullptr: no dest_type key
@@ -198,13 +216,26 @@ TEST_F(BackupSets, LocalSetsWriteTheirDestinationTypeAsText)
     EXPECT_EQ(sb().mode(kLocal), 0644u);
 }
 
-TEST_F(BackupSets, NamesAreCutToTheirBufferWhenReadAndLongerOnesAreNotWritten)
+// A set read under a cut name could not be found again by it: written back, it became a second set.
+TEST_F(BackupSets, SetsWithNamesLongerThanTheBufferAreSkippedAndSuchNamesAreNotWritten)
 {
     const std::string long_name(200, 'n');
-    sb().write(kLocal, "[" + long_name + "]\n\tincrbkp=\"1\"\n");
+    const std::string file = "[" + long_name + "]\n\tincrbkp=\"1\"\n[" + std::string(194, 'k') + "]\n\tincrbkp=\"1\"\n";
+    sb().write(kLocal, file);
     in_sandbox([&] {
         EXPECT_EQ(read_all<KIVOLOCALBKPCONF>(BACKUP_TYPE_LOCALBKP),
-                  std::vector<std::string>{std::string(194, 'n') + "|-1,1||||||"});
+                  std::vector<std::string>{std::string(194, 'k') + "|-1,1||||||"});
+        const std::string name(194, 'k');
+        KIVOLOCALBKPCONF set{};
+        set.name = const_cast<char *>(name.c_str());
+        set.last_bkp_time = const_cast<char *>("2026/12/13 15:00");
+        EXPECT_EQ(KIVOLocalBkpConfSetOne(name.c_str(), &set), 0);
+        EXPECT_EQ(KIVOBackupConfSectionCount(kLocal), 2);
+    });
+    EXPECT_EQ(sb().read(kLocal).rfind("[" + long_name + "]\n\tincrbkp=\"1\"\n", 0), 0u);
+    sb().write(kLocal, "[" + long_name + "]\n\tincrbkp=\"1\"\n");
+    in_sandbox([&] {
+        EXPECT_EQ(read_all<KIVOLOCALBKPCONF>(BACKUP_TYPE_LOCALBKP), std::vector<std::string>{});
         KIVOLOCALBKPCONF set{};
         const std::string longest(194, 'l');
         const std::string too_long(195, 'l');
@@ -249,13 +280,13 @@ TEST_F(BackupSets, MalformedFilesAreReadSafely)
 {
     // A header cut by a zero byte, an overlong name and number, an empty name, stray brackets.
     std::string file("[a\0b]\n\tbkp_ip=\"x\0y\"\n", 20);
-    file += "[" + std::string(100000, 'z') + "]\n\tssh=\"" + std::string(100000, '9') + "\"\n";
+    file += "[" + std::string(100000, 'z') + "]\n\tssh=\"1\"\n";
     file += "[]\n\tssh=\"1\"\n[\n]\n=\n\t=\"v\"\n";
+    file += "[ok]\n\tssh=\"" + std::string(100000, '9') + "\"\n";
     sb().write(kNet, file);
     in_sandbox([] {
-        const std::vector<std::string> sets = read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP);
-        ASSERT_EQ(sets.size(), 1u);
-        EXPECT_EQ(sets[0], std::string(194, 'z') + "|-1,2147483647,0,0,1|||||||||");
+        EXPECT_EQ(read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP),
+                  std::vector<std::string>{"ok|-1,2147483647,0,0,1|||||||||"});
     });
 }
 

@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"name_with_return", nullptr, "a\r", "pw", KIVO_RSYNC_ACCOUNT_ADD},
                       RefusedCase{"group_name", nullptr, "@staff", "pw", KIVO_RSYNC_ACCOUNT_ADD},
                       RefusedCase{"comment_name", nullptr, "#a", "pw", KIVO_RSYNC_ACCOUNT_ADD},
+                      // The secrets reader takes ";" as a comment too: the secret would not read back.
+                      RefusedCase{"semicolon_comment_name", nullptr, ";a", "pw", KIVO_RSYNC_ACCOUNT_ADD},
                       RefusedCase{"empty_name", nullptr, "", "pw", KIVO_RSYNC_ACCOUNT_ADD},
                       RefusedCase{"name_beyond_its_key", nullptr, "fifteen_chars__", "pw", KIVO_RSYNC_ACCOUNT_ADD},
                       RefusedCase{"secret_with_line_feed", nullptr, "rsync", "pw\nevil:pw", KIVO_RSYNC_ACCOUNT_ADD},
