@@ -71,6 +71,10 @@ TEST_F(ErrorStateTest, TracePrintWritesOneLinePerFrameAndFreeForgetsIt)
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), '\n');
+    // The text is made once, when first printed, and kept until the next set.
+    testing::internal::CaptureStdout();
+    SLIBErrorTracePrint();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
 
     SLIBErrorTraceFree();
     testing::internal::CaptureStdout();
