@@ -96,10 +96,15 @@ int SetReader::body(char *line)
 {
     if (name_.empty())
         return 0;
-    if (SLIBStrTrimSpace(line, nullptr) < 0) {
-        SLIB_LOG_AT(LOG_ERR, "SLIBStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", line, SLIBErrorGet());
-        return -1;
-    }
+    // Only blanks are trimmed off the whole line: taking the quotes off a line that begins and
+    // ends with one would change its key. The key and the value are each trimmed when split, as
+    // the section writers read them.
+    constexpr const char *kBlanks = " \t\r\n";
+    line += std::strspn(line, kBlanks);
+    size_t end = std::strlen(line);
+    while (end > 0 && std::strchr(kBlanks, line[end - 1]) != nullptr)
+        --end;
+    line[end] = '\0';
     if (*line == '\0')
         return 0;
     SLIBSzListClear(list_.get());

@@ -163,6 +163,21 @@ TEST_F(BackupSets, ALineBeginningWithABracketEndsASetAsTheWriterEndsIt)
     EXPECT_NE(sb().read(kNet).find("[b] trailing\n\tlast_bkp_time=\"old\"\n"), std::string::npos);
 }
 
+// A line that begins and ends with a quote keeps its key: trimmed as a whole, it once read as
+// the time of last backup, over the one the writer had just set.
+TEST_F(BackupSets, AQuotedLineKeepsItsKeyAsTheWriterKeepsIt)
+{
+    sb().write(kNet, "[docs]\n\tlast_bkp_time=\"t1\"\n\t\"last_bkp_time=\"never\"\n", 0600);
+    in_sandbox([] {
+        EXPECT_EQ(read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP), std::vector<std::string>{"docs|-1,0,0,0,1|||||t1||||"});
+        KIVONETBKPCONF set{};
+        set.name = const_cast<char *>("docs");
+        set.last_bkp_time = const_cast<char *>("t2");
+        EXPECT_EQ(KIVONetBkpConfSetOne("docs", &set), 0);
+        EXPECT_EQ(read_all<KIVONETBKPCONF>(BACKUP_TYPE_NETBKP), std::vector<std::string>{"docs|0,0,0,0,0|||||t2||||"});
+    });
+}
+
 struct DestCase {
     const char *name;
     const char *stored;  // nullptr: no dest_type key
