@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         row.size = word(in) & ~(gEraseBlockSize - 1);
         row.start = contiguous ? next : word(in) & ~(gEraseBlockSize - 1);
         next = row.start + row.size;
-        // A 32-bit flash of 64 KiB erase blocks has 2^16 of them: no row spares or misses more.
-        row.balance = static_cast<int32_t>(word(in) % (2u << 16)) - (1 << 16);
+        // The adjustment hands blocks over one at a time. A NOR flash of 64 MiB in 64 KiB blocks
+        // (more than such an appliance carries) has 1024 of them: no row spares or misses more.
+        row.balance = static_cast<int32_t>(word(in) % (2u << 10)) - (1 << 10);
         row.datalen = row.size;
     }
     const std::vector<UPDT_PATCH_INFO> before = plan;
