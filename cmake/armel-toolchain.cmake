@@ -29,4 +29,6 @@ set(ENV{PKG_CONFIG_LIBDIR}
     "${STORALIS_ARMEL_ROOT}/usr/lib/arm-linux-gnueabi/pkgconfig:${STORALIS_ARMEL_ROOT}/usr/share/pkgconfig")
 
 # Test programs (and GoogleTest's discovery) run under qemu-user with the library root.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static -L "${STORALIS_ARMEL_ROOT}")
+# By its full path: tests start the build's own programs through it as well.
+find_program(STORALIS_QEMU_ARM qemu-arm-static REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${STORALIS_QEMU_ARM}" -L "${STORALIS_ARMEL_ROOT}")

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 
 #include "backend.h"
@@ -102,14 +104,49 @@ int msys_repartition(int fd, const uint32_t *blocks)
 // --- appliance system calls and uptime ---
 // The appliance's calls are numbered with the ARM OABI base; other kernels answer ENOSYS.
 
+#if defined(__arm__)
+// An EABI ARM kernel without the appliance's calls does not answer ENOSYS for a number with the
+// OABI base: it raises SIGILL, which would kill the program. The call is made with SIGILL caught
+// for its length (the programs are single-threaded) and then answers ENOSYS as other kernels do.
+sigjmp_buf unknown_call;
+
+void on_unknown_call(int)
+{
+    siglongjmp(unknown_call, 1);
+}
+
+long appliance_call(long number, long argument)
+{
+    struct sigaction catcher {}, previous {};
+    catcher.sa_handler = on_unknown_call;
+    sigemptyset(&catcher.sa_mask);
+    if (::sigaction(SIGILL, &catcher, &previous) != 0)
+        return -1;
+    long result = -1;
+    if (sigsetjmp(unknown_call, 1) == 0)
+        result = ::syscall(number, argument);
+    else
+        errno = ENOSYS;
+    const int saved = errno;
+    ::sigaction(SIGILL, &previous, nullptr);
+    errno = saved;
+    return result;
+}
+#else
+long appliance_call(long number, long argument)
+{
+    return ::syscall(number, argument);
+}
+#endif
+
 int flash_layout_query(uint32_t *word)
 {
-    return static_cast<int>(::syscall(KERNEL_SYSCALL_FLASH_LAYOUT, word));
+    return static_cast<int>(appliance_call(KERNEL_SYSCALL_FLASH_LAYOUT, reinterpret_cast<long>(word)));
 }
 
 int mtd_buffer(int reserve)
 {
-    return static_cast<int>(::syscall(KERNEL_SYSCALL_MTD_BUFFER, reserve));
+    return static_cast<int>(appliance_call(KERNEL_SYSCALL_MTD_BUFFER, reserve));
 }
 
 int uptime(long *seconds)

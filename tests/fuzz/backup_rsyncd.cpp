@@ -7,13 +7,13 @@
 // a renamed account's old secret is gone; a deleted account has no secret and is listed only
 // alone (an empty list would let anyone in).
 #include <stdint.h>
-#include <strings.h>
 
 #include <string>
 #include <vector>
 
 #include <sdk/backup.h>
 #include <sdk/conf.h>
+#include <sdk/unicode.h>
 
 #include "../../sdk/backup/backup_internal.h"
 #include "fuzz_appliance.h"
@@ -44,11 +44,13 @@ std::vector<std::string> auth_users()
     return names;
 }
 
+// Names compare as the appliance compares account names: upper-cased and collated, so names that
+// differ only by characters the collation ignores (control characters) are one name.
 int listed(const std::vector<std::string> &names, const std::string &name)
 {
     int times = 0;
     for (const std::string &each : names)
-        times += strcasecmp(each.c_str(), name.c_str()) == 0;
+        times += SLIBUnicodeUTF8StrCaseCmp(each.c_str(), name.c_str()) == 0;
     return times;
 }
 

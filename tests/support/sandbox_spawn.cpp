@@ -235,6 +235,11 @@ struct Channels {
             ::execve(argv[0].c_str(), arg_ptrs.data(), env_ptrs.data());
         } else {
             ::execveat(host_exe, "", arg_ptrs.data(), env_ptrs.data(), AT_EMPTY_PATH);
+            // qemu-user has no execveat: the descriptor's path in /proc names the same program.
+            if (errno == ENOSYS) {
+                const std::string by_descriptor = "/proc/self/fd/" + std::to_string(host_exe);
+                ::execve(by_descriptor.c_str(), arg_ptrs.data(), env_ptrs.data());
+            }
         }
         child_fail("exec " + argv[0]);
     }

@@ -8,6 +8,8 @@
 
 #include <sdk/internal/toolkit.h>
 
+#include "emulation.h"
+
 namespace events_test {
 
 namespace {
@@ -99,7 +101,7 @@ ToolOutput run_eventlog(const std::string &host_path)
         out.lines.push_back(text);
         return true;
     };
-    slib::RunResult result = slib::run_program({EVENTLOG_PATH, host_path}, options);
+    slib::RunResult result = slib::run_program(storalis::test::build_program({EVENTLOG_PATH, host_path}), options);
     out.status = result.exited() ? result.shell_status() : -1;
     return out;
 }

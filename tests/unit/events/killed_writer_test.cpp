@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 
+#include "emulation.h"
 #include "events_test.h"
 
 namespace events_test {
@@ -66,6 +67,7 @@ struct Scenario {
 
 TEST_F(EventLogTest, KilledWriterLeavesAReadableLog)
 {
+    STORALIS_SKIP_UNDER_QEMU_USER("has no ptrace, which stops the writer at each of its system calls");
     const Scenario scenarios[] = {
         {"new log", 200, 0, 50},        {"room left", 200, 2, 50},  {"wraps", 200, 3, 50},
         {"wrapped, drops", 200, 4, 50}, {"passes the marker", 200, 5, 50},

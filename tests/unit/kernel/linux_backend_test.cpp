@@ -4,8 +4,10 @@
 #include <net/if.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include "emulation.h"
 #include "sim_fixture.h"
 
 namespace kernel_test {
@@ -48,6 +50,11 @@ TEST_F(LinuxBackend, ApplianceSystemCallsAreMissingOnAStockKernel)
         GTEST_SKIP() << "this kernel answers the appliance's system calls";
     EXPECT_EQ(layout_errno, ENOSYS);
     EXPECT_EQ(buffer_errno, 38);
+    // An ARM kernel (and qemu-arm) raises SIGILL for these numbers; the port catches it for the
+    // call only.
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGILL, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(LinuxBackend, DeviceRequestsOnAPlainFileAreNotForIt)
@@ -103,6 +110,7 @@ TEST_F(LinuxBackend, LoopbackInterfaceQueries)
     if (KernelNetGetAddr("lo", &address) == 0) {
         EXPECT_EQ(address, inet_addr("127.0.0.1"));
     }
+    STORALIS_SKIP_UNDER_QEMU_USER("passes no ethtool request on (it answers ENOSYS)");
     KernelEthSettings eth{};
     EXPECT_EQ(KernelNetGetEthSettings("lo", &eth), -1);
     EXPECT_EQ(errno, EOPNOTSUPP);
