@@ -19,6 +19,7 @@ using ::testing::SizeIs;
 
 TEST_F(MailTest, AutoBlockedAddressIsMailedToTheAdministrator)
 {
+    SKIP_UNLESS_ORPHANS_CAN_BE_REAPED();
     MailSettings mail;
     mail.more = {{"autoblock_attempts", "4"},
                  {"autoblock_attempt_min", "7"},

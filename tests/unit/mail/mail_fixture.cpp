@@ -40,16 +40,6 @@ namespace {
 
 std::string yes_no(bool on) { return on ? "yes" : "no"; }
 
-// Whether a process here may become the reaper of its orphans: the library sends from an orphan,
-// and the tests wait for it that way. qemu-user refuses the request.
-bool can_reap_orphans()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(prctl(PR_SET_CHILD_SUBREAPER, 1) == 0 ? 0 : 1);
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string key_lines(const std::map<std::string, std::string> &keys)
 {
@@ -66,9 +56,6 @@ void MailTest::SetUp()
     SandboxFixture::SetUp();
     if (IsSkipped())
         return;
-    if (!can_reap_orphans())
-        GTEST_SKIP() << "a process may not reap its orphans here (PR_SET_CHILD_SUBREAPER is refused, as under "
-                        "qemu-user), and mail is sent by an orphan";
     sb().install("/lib/libkivosmtp.so", host_file(KIVOSMTP_PATH), 0755);
     sb().write("/tmp/smtp_server.py", host_file(STORALIS_SOURCE_DIR "/tests/unit/mail/smtp_server.py"));
     templates(kTemplates);
@@ -158,6 +145,15 @@ void make_certificate()
     std::filesystem::create_directories("/etc/ssl/certs");
     std::filesystem::copy_file("/tmp/cert.pem", "/etc/ssl/certs/ca-certificates.crt",
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+bool can_reap_orphans()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(prctl(PR_SET_CHILD_SUBREAPER, 1) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int send_and_wait(const char *tag, const SLIBSTRHASH *placeholders, const char *override, pid_t server)

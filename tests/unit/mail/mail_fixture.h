@@ -64,6 +64,17 @@ pid_t start_server(int listen_fd, const ServerMode &mode);
 void make_certificate();
 // Runs send (which starts a mail) and waits until the sending process has ended; its wait status.
 int run_and_wait(const std::function<void()> &send, pid_t server);
+// Whether a process here may become the reaper of its orphans (qemu-user refuses the request).
+bool can_reap_orphans();
+
+// Mail is sent by an orphan, which a test waits for as its reaper: where that is refused, a test
+// that sends skips.
+#define SKIP_UNLESS_ORPHANS_CAN_BE_REAPED()                                                          \
+    do {                                                                                             \
+        if (!mailtest::can_reap_orphans())                                                           \
+            GTEST_SKIP() << "a process may not reap its orphans here (PR_SET_CHILD_SUBREAPER is "     \
+                            "refused, as under qemu-user), and mail is sent by an orphan";           \
+    } while (0)
 // Sends and waits until the sending process has ended; its wait status.
 int send_and_wait(const char *tag, const SLIBSTRHASH *placeholders, const char *override, pid_t server);
 std::vector<Received> received();

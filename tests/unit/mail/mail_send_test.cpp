@@ -42,6 +42,7 @@ const std::vector<std::string> kHeaders = {"Date", "From", "To", "Subject", "MIM
 
 TEST_F(MailTest, SendsTheFilledTemplateToBothRecipientsWithAuth)
 {
+    SKIP_UNLESS_ORPHANS_CAN_BE_REAPED();
     MailSettings mail;
     mail.auth = true;
     mail.mail2 = kSecond;
@@ -86,6 +87,7 @@ class MailTls : public MailTest, public ::testing::WithParamInterface<TlsCase> {
 
 TEST_P(MailTls, SendsOverTlsWithAuth)
 {
+    SKIP_UNLESS_ORPHANS_CAN_BE_REAPED();
     MailSettings mail;
     mail.auth = true;
     mail.ssl = true;
@@ -119,6 +121,7 @@ class MailFailure : public MailTest, public ::testing::WithParamInterface<Failur
 // log, and the password appears in neither.
 TEST_P(MailFailure, ReportsTheErrorWithoutThePassword)
 {
+    SKIP_UNLESS_ORPHANS_CAN_BE_REAPED();
     MailSettings mail;
     mail.auth = true;
     mail.pass = "Wr0ngPass!";
@@ -180,6 +183,7 @@ class MailInjection : public MailTest, public ::testing::WithParamInterface<Inje
 // recipient.
 TEST_P(MailInjection, AddsNoHeaderAndNoRecipient)
 {
+    SKIP_UNLESS_ORPHANS_CAN_BE_REAPED();
     MailSettings mail;
     mail.mail2 = GetParam().mail2;
     mail.server = GetParam().server;
@@ -222,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MailTest, TemplateWithoutSubjectSendsNothingAndEndsCleanly)
 {
+    SKIP_UNLESS_ORPHANS_CAN_BE_REAPED();
     settings(MailSettings{});
     in_sandbox([] {
         loopback_up();
@@ -236,6 +241,7 @@ TEST_F(MailTest, TemplateWithoutSubjectSendsNothingAndEndsCleanly)
 
 TEST_F(MailTest, WithoutFirstAddressNothingIsSentOrLogged)
 {
+    SKIP_UNLESS_ORPHANS_CAN_BE_REAPED();
     MailSettings mail;
     mail.mail1 = "";
     mail.mail2 = kSecond;
