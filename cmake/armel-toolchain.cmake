@@ -6,6 +6,10 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+# GCC notes, at every use, that the ARM ABI of some arguments changed in GCC 7.1: everything here
+# is built by one compiler, so the notes only bury the build's output.
+set(CMAKE_C_FLAGS_INIT -Wno-psabi)
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 if(NOT STORALIS_ARMEL_ROOT)
   set(STORALIS_ARMEL_ROOT "$ENV{STORALIS_ARMEL_ROOT}")
