@@ -183,12 +183,6 @@ void fixed_point(const std::vector<TextFile> &files, size_t chosen, std::string_
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    storalis::fuzz::enter_appliance();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     storalis::fuzz::Input in(data, size);

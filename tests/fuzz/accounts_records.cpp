@@ -206,16 +206,14 @@ void reserved_list(Input &in)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void storalis::fuzz::prepare_appliance()
 {
-    storalis::fuzz::enter_appliance();
     storalis::fuzz::put_file("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
     storalis::fuzz::put_file("/etc/shadow", "root:*:19000:0:99999:7:::\n", 0600);
     storalis::fuzz::put_file("/etc/group", "root:x:0:\nusers:x:100:\n");
     storalis::fuzz::put_file(KIVO_SMB_CONF_PATH, "[global]\n\tworkgroup = WORKGROUP\n");
     FUZZ_CHECK(KIVOUserDBOpenFile(&g_users, "/tmp/fuzz.db.user") >= 0);
     atexit([] { KIVOUserDBClose(g_users); });
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -246,13 +246,11 @@ void chroot_list(Input &in)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void storalis::fuzz::prepare_appliance()
 {
-    storalis::fuzz::enter_appliance();
     // A policy without mail: blocks never expire.
     put_file("/etc/kivoinfo.conf", "autoblock_attempts=\"3\"\nautoblock_attempt_min=\"5\"\n"
                                    "autoblock_expriedday=\"0\"\nautoblock_notify=\"no\"\n");
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

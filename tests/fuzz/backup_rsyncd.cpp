@@ -94,12 +94,6 @@ void remove(const std::string &old_name)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    storalis::fuzz::enter_appliance();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     storalis::fuzz::Input in(data, size);

@@ -72,12 +72,6 @@ std::string time_text(std::string text)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    storalis::fuzz::enter_appliance();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     storalis::fuzz::Input in(data, size);

@@ -65,12 +65,6 @@ off_t file_size(const char *path)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    storalis::fuzz::enter_appliance();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     storalis::fuzz::Input in(data, size);

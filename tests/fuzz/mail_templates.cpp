@@ -34,11 +34,9 @@ std::string value_of(std::string text)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void storalis::fuzz::prepare_appliance()
 {
-    storalis::fuzz::enter_appliance();
     sethostname("fuzzbox", 7);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

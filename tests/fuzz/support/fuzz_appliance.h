@@ -1,6 +1,8 @@
 // For harnesses of code that reads the appliance's fixed paths (/etc, /tmp, /var, /usr/kivo...):
 // the process enters the test sandbox once, so every input is written to, and read back from,
 // the sandbox's own files and never the host's (put_file and get_file of fuzz_support.h).
+// Including this header makes the harness's LLVMFuzzerInitialize: it enters the sandbox, then
+// runs the harness's prepare_appliance() if the harness defines one.
 #pragma once
 
 #include <stdio.h>
@@ -29,4 +31,15 @@ inline void enter_appliance()
     setenv("USERNAME", "fuzz", 1);
 }
 
+// The harness's own set-up inside the sandbox (files every input needs); optional.
+__attribute__((weak)) void prepare_appliance();
+
 }  // namespace storalis::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    storalis::fuzz::enter_appliance();
+    if (storalis::fuzz::prepare_appliance)
+        storalis::fuzz::prepare_appliance();
+    return 0;
+}
