@@ -84,7 +84,8 @@ SLIB_HIDDEN int find_matching_line(FILE *in, const char *pattern, int flags, lon
 enum class LineEdit { Replace, InsertBefore };
 SLIB_HIDDEN int edit_line_at(const char *path, long index, const char *text, LineEdit edit);
 
-/* Key and value texts that cannot break the file's line structure. */
+/* Key and value texts that cannot break the file's line structure, with a key that reads back
+ * as itself (not blank-edged, quoted or commented out). */
 SLIB_HIDDEN bool entry_text_valid(std::string_view key, std::string_view value) noexcept;
 /* A text that goes into a file as one line (NULL, for no line, included): no CR or LF. */
 SLIB_HIDDEN bool line_text_valid(const char *text) noexcept;

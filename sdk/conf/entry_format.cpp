@@ -23,8 +23,10 @@ bool entry_format_valid(const char *format) noexcept
 
 bool entry_text_valid(std::string_view key, std::string_view value) noexcept
 {
-    return !trim_space(key).empty() && key.find_first_of("=\r\n") == std::string_view::npos &&
-           value.find_first_of("\r\n") == std::string_view::npos;
+    /* The key must read back as itself: readers trim it and skip comment lines. A key that
+     * does not would be appended again on every later write. */
+    return !key.empty() && trim_space(key) == key && key.find_first_of("=\r\n") == std::string_view::npos &&
+           key.front() != '#' && key.front() != ';' && value.find_first_of("\r\n") == std::string_view::npos;
 }
 
 bool line_text_valid(const char *text) noexcept

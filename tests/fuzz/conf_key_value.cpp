@@ -1,5 +1,6 @@
 // Key-value files: a value set reads back (exactly, in the quoted format), a removed key is gone,
-// and neither disturbs any other line; the value first or last given for a key is what is read.
+// and neither disturbs any other line; the value first or last given for a key is what is read;
+// a key that could not read back as itself is refused and the file left as it was.
 #include <string>
 #include <vector>
 
@@ -84,8 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (found)
             FUZZ_CHECK(got == expected);
     }
-    if (!storalis::fuzz::plain_key(key))
+    if (!storalis::fuzz::plain_key(key)) {
+        FUZZ_CHECK(SLIBFileSetKeyValue(path.c_str(), key.c_str(), value.c_str(), nullptr) == -1);
+        FUZZ_CHECK(dir.get("settings") == content);
         return 0;
+    }
 
     if (op & 1) {
         FUZZ_CHECK(SLIBFileRemoveKey(path.c_str(), key.c_str()) >= 0);

@@ -186,6 +186,9 @@ TEST_F(ConfFileTest, SetKeyValueRefusesUnsafeInput)
         const char *format;
     } cases[] = {
         {"k", "x\nroot=1", nullptr}, {"k\nx", "1", nullptr}, {"a=b", "1", nullptr}, {"  ", "1", nullptr},
+        // Keys that would not read back: the readers trim keys and skip comments.
+        {" k", "1", nullptr},        {"k\t", "1", nullptr},  {"\"k\"", "1", nullptr}, {"#k", "1", nullptr},
+        {";k", "1", nullptr},        {"", "1", nullptr},
         {"k", "1", "%s=%d\n"},       {"k", "1", "%s\n"},     {"k", "1", "%s=%s%s\n"}, {"k", "1", "%n%s%s"},
         {nullptr, "1", nullptr},     {"k", nullptr, nullptr},
     };

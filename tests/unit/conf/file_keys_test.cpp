@@ -93,6 +93,13 @@ TEST_F(ConfFileTest, SetKeysRefusesBadInput)
     Hash fine{{"b", "2"}};
     EXPECT_EQ(SLIBFileSetKeys(path().c_str(), injected.get(), nullptr, nullptr), -1);
     EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
+    // A commented-out or blank-edged key would never match its line and be appended at every write.
+    for (const char *key : {"#b", ";b", " b", "b "}) {
+        Hash unreadable{{key, "2"}};
+        SLIBErrorSetCode(0);
+        EXPECT_EQ(SLIBFileSetKeys(path().c_str(), unreadable.get(), nullptr, nullptr), -1) << key;
+        EXPECT_EQ(SLIBErrorGet(), ERR_BAD_PARAMETER);
+    }
     EXPECT_EQ(SLIBFileSetKeys(path().c_str(), fine.get(), nullptr, "%s=%s"), -1);
     EXPECT_EQ(SLIBFileSetKeys(path().c_str(), fine.get(), nullptr, "%s: %s\n"), 1);
     EXPECT_EQ(contents(), "a=1\nb: 2\n");
