@@ -7,6 +7,7 @@
 // byte for byte.
 #include <stdint.h>
 
+#include <charconv>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -94,13 +95,32 @@ bool names_once(const std::string &text, bool sections)
     return true;
 }
 
+// /etc/group begins with its gid index line. A gid outside 65536..95536 there stands for no
+// index: the next free gid is then searched from 65536, and the build takes the highest gid of its
+// store instead, perhaps that of a domain group ("\" in its name), which the dump leaves out. Such
+// an index is the same whatever its number.
+std::string unused_gid_index_as_one(std::string text)
+{
+    constexpr std::string_view kMark = "#$_@GID__INDEX@_$";
+    if (!text.starts_with(kMark))
+        return text;
+    const size_t end = text.find('$', kMark.size());
+    if (end == std::string::npos)
+        return text;
+    long gid = -1;
+    std::from_chars(text.data() + kMark.size(), text.data() + end, gid);
+    if (gid >= 65536 && gid <= 95536)
+        return text;
+    return std::string(kMark) + "unused" + text.substr(end);
+}
+
 std::string read_files(const std::vector<TextFile> &files, bool sections)
 {
     std::string all;
     for (const TextFile &file : files) {
         const std::string text = get_file(file.path);
         FUZZ_CHECK(names_once(text, sections));
-        all += text + '\f';
+        all += (file.path == std::string_view(KIVO_GROUP_PATH) ? unused_gid_index_as_one(text) : text) + '\f';
     }
     return all;
 }
