@@ -71,7 +71,7 @@ bool lay_out(UPDT_PATCH_INFO *plan, int rows)
             continue;
         const int64_t start = int64_t(row.start) + int64_t(gEraseBlockSize) * shift;
         const int64_t size = int64_t(row.size) + int64_t(gEraseBlockSize) * row.delta;
-        if (start < 0 || size < 0 || start + size > int64_t(UINT32_MAX) + 1) {
+        if (start < 0 || size < 0 || size > int64_t(UINT32_MAX) || start + size > int64_t(UINT32_MAX) + 1) {
             SLIB_LOG_AS(kName, LOG_ERR, "partition [%s] would lie outside the flash", row.part);
             SLIB_ERR(ERR_NO_SPACE);
             return false;

@@ -29,6 +29,7 @@ struct AdjustCase {
     std::vector<Row> rows;
     int result;
     std::vector<Row> expected; // empty: rows unchecked
+    const char *failure = "negative balance";
 };
 
 // The normal-class table, 23 blocks of flash, with the balances a case gives.
@@ -75,6 +76,11 @@ const std::vector<AdjustCase> kAdjustCases = {
       {"RedBoot Config", 21 * B, B, 0},
       {"FIS Directory", 22 * B, B, 0}}},
     {"fixed partitions never give blocks away", normal(0, -1, 0, 0, 0, 5), -1, {}},
+    {"a partition grown to the whole 32-bit address space does not fit (its size would wrap to 0)",
+     {{"zImage", 0, 0xFFFF0000u, -1}, {"rd.gz", 0, B, 1}},
+     -1,
+     {},
+     "partition [zImage] would lie outside the flash"},
     {"a long shortage takes one block at a time from whichever row has most",
      normal(1, -6, 3, 4),
      0,
@@ -112,7 +118,7 @@ TEST_P(AdjustTest, BalancesAndLaysOut)
         }
     });
     if (c.result != 0) {
-        EXPECT_TRUE(logged_fn("ErrUPDTAdjustPartitionSize", "negative balance"));
+        EXPECT_TRUE(logged_fn("ErrUPDTAdjustPartitionSize", c.failure));
     }
 }
 
