@@ -95,34 +95,35 @@ bool names_once(const std::string &text, bool sections)
     return true;
 }
 
-// /etc/group begins with its gid index line. A gid outside 65536..95536 there stands for no
-// index: the next free gid is then searched from 65536, and the build takes the highest gid of its
-// store instead, perhaps that of a domain group ("\" in its name), which the dump leaves out. Such
-// an index is the same whatever its number.
-std::string unused_gid_index_as_one(std::string text)
-{
-    constexpr std::string_view kMark = "#$_@GID__INDEX@_$";
-    if (!text.starts_with(kMark))
-        return text;
-    const size_t end = text.find('$', kMark.size());
-    if (end == std::string::npos)
-        return text;
-    long gid = -1;
-    std::from_chars(text.data() + kMark.size(), text.data() + end, gid);
-    if (gid >= 65536 && gid <= 95536)
-        return text;
-    return std::string(kMark) + "unused" + text.substr(end);
-}
-
 std::string read_files(const std::vector<TextFile> &files, bool sections)
 {
     std::string all;
     for (const TextFile &file : files) {
         const std::string text = get_file(file.path);
         FUZZ_CHECK(names_once(text, sections));
-        all += (file.path == std::string_view(KIVO_GROUP_PATH) ? unused_gid_index_as_one(text) : text) + '\f';
+        all += text + '\f';
     }
     return all;
+}
+
+// Whether the files begin with an /etc/group whose gid index lies outside 65536..95536. That
+// stands for no index (the next free gid is then searched from 65536), and the next build takes
+// the highest gid of its store instead: perhaps that of a domain group ("\" in its name), which
+// the dump leaves out, so the index written next may differ.
+bool unused_gid_index(const std::string &files)
+{
+    constexpr std::string_view kMark = "#$_@GID__INDEX@_$";
+    const size_t end = files.find('$', kMark.size());
+    if (!files.starts_with(kMark) || end == std::string::npos)
+        return false;
+    long gid = -1;
+    std::from_chars(files.data() + kMark.size(), files.data() + end, gid);
+    return gid < 65536 || gid > 95536;
+}
+
+std::string without_first_line(const std::string &text)
+{
+    return text.substr(std::min(text.find('\n'), text.size()));
 }
 
 void fresh_stores()
@@ -198,7 +199,11 @@ void fixed_point(const std::vector<TextFile> &files, size_t chosen, std::string_
         return;
     const std::string written = read_files(files, sections);
     FUZZ_CHECK(build_and_write());
-    FUZZ_CHECK(read_files(files, sections) == written);
+    const std::string again = read_files(files, sections);
+    if (unused_gid_index(written))
+        FUZZ_CHECK(without_first_line(again) == without_first_line(written));
+    else
+        FUZZ_CHECK(again == written);
 }
 
 }  // namespace
