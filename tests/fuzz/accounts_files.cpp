@@ -4,7 +4,7 @@
 // Input: a byte choosing the file, then its text; the database's other files are valid ones.
 // Properties: the files the database writes from its stores name each user, group or share once
 // (one record per name); and they are a fixed point: built again from them, it writes them again
-// byte for byte.
+// byte for byte (an unused gid index aside, see unused_gid_index).
 #include <stdint.h>
 
 #include <charconv>
@@ -113,8 +113,10 @@ std::string read_files(const std::vector<TextFile> &files, bool sections)
 bool unused_gid_index(const std::string &files)
 {
     constexpr std::string_view kMark = "#$_@GID__INDEX@_$";
+    if (!files.starts_with(kMark))
+        return false;
     const size_t end = files.find('$', kMark.size());
-    if (!files.starts_with(kMark) || end == std::string::npos)
+    if (end == std::string::npos)
         return false;
     long gid = -1;
     std::from_chars(files.data() + kMark.size(), files.data() + end, gid);
@@ -124,6 +126,14 @@ bool unused_gid_index(const std::string &files)
 std::string without_first_line(const std::string &text)
 {
     return text.substr(std::min(text.find('\n'), text.size()));
+}
+
+// Whether the files written again are those written first.
+bool written_again(const std::string &again, const std::string &written)
+{
+    if (unused_gid_index(written))
+        return without_first_line(again) == without_first_line(written);
+    return again == written;
 }
 
 void fresh_stores()
@@ -199,11 +209,7 @@ void fixed_point(const std::vector<TextFile> &files, size_t chosen, std::string_
         return;
     const std::string written = read_files(files, sections);
     FUZZ_CHECK(build_and_write());
-    const std::string again = read_files(files, sections);
-    if (unused_gid_index(written))
-        FUZZ_CHECK(without_first_line(again) == without_first_line(written));
-    else
-        FUZZ_CHECK(again == written);
+    FUZZ_CHECK(written_again(read_files(files, sections), written));
 }
 
 }  // namespace
