@@ -2,8 +2,11 @@
 // look-up by name and by uid through the database against a linear scan of /etc/passwd for the
 // same users (the database should be at least ten times faster), the cold rebuild of each cache
 // from its text files, adding one user (every account file regenerated) and listing the members
-// of a group. Each iteration runs a batch inside the sandbox and only the batch is timed.
+// of a group, and building the share store from an smb.conf of 100 shares whose lists name users
+// and groups. Each iteration runs a batch inside the sandbox and only the batch is timed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +22,7 @@
 
 #include <sdk/error.h>
 #include <sdk/group.h>
+#include <sdk/share.h>
 #include <sdk/strlist.h>
 #include <sdk/user.h>
 
@@ -35,6 +39,9 @@ constexpr int kBigGroupMembers = 1000;
 constexpr int kFirstUid = 20000;  // above the range handed out, so new users still find a uid
 constexpr int kFirstGid = 65536;
 constexpr int kBatch = 200;
+constexpr int kShares = 100;
+constexpr const char *kShareConf = "/tmp/bench-smb.conf";
+constexpr const char *kShareStore = "/tmp/bench-share";
 
 std::string user_name(int i) { return "user" + std::to_string(i); }
 
@@ -47,6 +54,19 @@ std::vector<int> lookup_order()
     std::shuffle(order.begin(), order.end(), std::mt19937(2026));
     order.resize(kBatch);
     return order;
+}
+
+// Shares whose three lists each name users and a group, as the web interface writes them.
+std::string share_conf()
+{
+    std::string conf = "[global]\n\tworkgroup = WORKGROUP\n";
+    for (int s = 0; s < kShares; ++s) {
+        const std::string name = "share" + std::to_string(s);
+        conf += "[" + name + "]\n\tpath = /volume1/" + name + "\n\tguest ok = no\n\twriteable = no\n" +
+                "\tinvalid users = " + user_name(s) + "\n\tread list = " + user_name(s + 1) + ",@group" +
+                std::to_string(s) + "\n\twrite list = " + user_name(s + 2) + ",ghost\n";
+    }
+    return conf;
 }
 
 void write_accounts(Sandbox &sb)
@@ -84,6 +104,7 @@ void write_accounts(Sandbox &sb)
     sb.write("/etc/group_desc", desc);
     sb.write("/usr/kivo/etc/smb.conf", "[global]\n\tworkgroup=\"WORKGROUP\"\n\tsecurity=\"user\"\n");
     sb.write("/etc/kivoinfo.conf", "runsamba=\"yes\"\nuserHomeEnable=\"no\"\ncodepage=\"enu\"\n");
+    sb.write(kShareConf, share_conf());
     sb.write("/etc.defaults/kivoinfo.conf", "guestsupport=\"yes\"\nmaxaccounts=\"20000\"\nsupport_download=\"no\"\n");
 }
 
@@ -291,6 +312,25 @@ void BM_GroupListMembers(benchmark::State &state)
             [&] { return list_members(group.c_str(), static_cast<size_t>(members)); });
 }
 
+// The share store built afresh from smb.conf: every share's lists are checked against the user
+// and group databases.
+void BM_ShareBuild(benchmark::State &state)
+{
+    measure(state, "share build", 1, [] {
+        unlink(kShareStore);
+        KIVOSHAREDB db{};
+        db.pShareDB = KIVOBDbOpenMode(kShareStore, O_RDWR | O_CREAT, 0, 0644);
+        FILE *conf = fopen(kShareConf, "re");
+        const std::string last = "SHARE" + std::to_string(kShares - 1);
+        const bool built = db.pShareDB != nullptr && conf != nullptr && KIVOShareDBBuild(conf, &db) == 0 &&
+                           KIVOShareDBCheckExists(&db, last.c_str(), static_cast<int>(last.size()) + 1) == 1;
+        if (conf != nullptr)
+            fclose(conf);
+        KIVOBDbClose(db.pShareDB);
+        return built;
+    });
+}
+
 BENCHMARK(BM_PasswdScanByName)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_PasswdScanByUid)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_UserGetByName)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
@@ -302,6 +342,7 @@ BENCHMARK(BM_GroupCacheColdRebuild)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_UserAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GroupListMembers)->Arg(kMembersPerGroup)->Arg(kBigGroupMembers)->ArgName("members")->UseManualTime()
     ->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_ShareBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void print_ratio(const char *scan, const char *get)
 {
