@@ -1,25 +1,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include <sdk/error.h>
 #include <sdk/internal/toolkit.h>
-#include <sdk/group.h>
 #include <sdk/share.h>
-#include <sdk/user.h>
 
 #include "share_internal.h"
 
 namespace {
-
-struct GroupDbCloser {
-    void operator()(KIVOGROUPDB *db) const { KIVOGroupDBClose(db); }
-};
-struct UserDbCloser {
-    void operator()(KIVOUSERDB *db) const { KIVOUserDBClose(db); }
-};
 
 // A user list with only the users and groups that exist; "" when it cannot be filtered.
 std::string valid_users(const char *names, int index, KIVOGROUPDB *groups, KIVOUSERDB *users)
@@ -68,27 +58,16 @@ bool is_yes(const SLIBSTRHASH *pairs, const char *key)
 
 } // namespace
 
-extern "C" KIVOSHARE *ShareAllocFromConf(const char *name, const SLIBSTRHASH *pairs)
+KIVOSHARE *slib::share::share_from_conf(const char *name, const SLIBSTRHASH *pairs, ListDatabases &databases)
 {
-    if (name == nullptr || pairs == nullptr) {
-        SLIB_ERR(ERR_BAD_PARAMETER);
-        return nullptr;
-    }
     return SLIB_NO_THROW(static_cast<KIVOSHARE *>(nullptr), [&]() -> KIVOSHARE * {
-        std::unique_ptr<KIVOGROUPDB, GroupDbCloser> groups(KIVOGroupDBOpen());
-        if (!groups) {
-            SLIB_ERR(ERR_OPEN_FAILED);
+        if (!databases.open())
             return nullptr;
-        }
-        std::unique_ptr<KIVOUSERDB, UserDbCloser> users(KIVOUserDBOpen());
-        if (!users) {
-            SLIB_ERR(ERR_OPEN_FAILED);
-            return nullptr;
-        }
         static constexpr const char *kListKeys[3] = {"invalid users", "write list", "read list"};
         std::string lists[3];
         for (int i = 0; i < 3; ++i)
-            lists[i] = valid_users(SzSLIBSzHashGetValue(pairs, kListKeys[i]), i, groups.get(), users.get());
+            lists[i] = valid_users(SzSLIBSzHashGetValue(pairs, kListKeys[i]), i, databases.groups(),
+                                   databases.users());
         const char *browseable = SzSLIBSzHashGetValue(pairs, "browseable");
         KIVOSHARE from{};
         from.szName = const_cast<char *>(name);
@@ -107,4 +86,14 @@ extern "C" KIVOSHARE *ShareAllocFromConf(const char *name, const SLIBSTRHASH *pa
             return nullptr;
         return share;
     });
+}
+
+extern "C" KIVOSHARE *ShareAllocFromConf(const char *name, const SLIBSTRHASH *pairs)
+{
+    if (name == nullptr || pairs == nullptr) {
+        SLIB_ERR(ERR_BAD_PARAMETER);
+        return nullptr;
+    }
+    slib::share::ListDatabases databases;
+    return slib::share::share_from_conf(name, pairs, databases);
 }

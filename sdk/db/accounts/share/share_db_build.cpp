@@ -57,7 +57,7 @@ public:
     // Stores the section read so far, if any.
     void store(KIVOSHAREDB *db)
     {
-        if (type_ >= 0 && ShareDBSetOne(db, lines_, pairs_, name_.c_str(), type_) != 0)
+        if (type_ >= 0 && slib::share::set_one(db, lines_, pairs_, name_.c_str(), type_, databases_) != 0)
             SLIB_LOG_AT(LOG_ERR, "ShareDBSetOne() failed! kivoerr=0x%04X", SLIBErrorGet());
         clear();
     }
@@ -95,6 +95,8 @@ private:
     int type_ = -1; // -1: nothing to store
     SLIBSTRLIST *lines_ = nullptr;
     SLIBSTRHASH *pairs_ = nullptr;
+    // Opened once for all the sections of the file.
+    slib::share::ListDatabases databases_;
 };
 
 int record_sync_time(FILE *conf, KIVOBDB *store)

@@ -3,8 +3,10 @@
 #include <sdk/error.h>
 #include <sdk/share.h>
 
-extern "C" int ShareDBSetOne(KIVOSHAREDB *db, const SLIBSTRLIST *list, const SLIBSTRHASH *pairs, const char *name,
-                             int type)
+#include "share_internal.h"
+
+int slib::share::set_one(KIVOSHAREDB *db, const SLIBSTRLIST *list, const SLIBSTRHASH *pairs, const char *name,
+                         int type, ListDatabases &databases)
 {
     if (db == nullptr || name == nullptr || (type == 1 && list == nullptr) || (type == 0 && pairs == nullptr)) {
         SLIB_ERR(ERR_BAD_PARAMETER);
@@ -26,7 +28,7 @@ extern "C" int ShareDBSetOne(KIVOSHAREDB *db, const SLIBSTRLIST *list, const SLI
             SLIB_ERR(ERR_BAD_PARAMETER);
             return -1;
         }
-        KIVOSHARE *share = ShareAllocFromConf(name, pairs);
+        KIVOSHARE *share = share_from_conf(name, pairs, databases);
         if (share == nullptr) {
             SLIB_LOG_AT(LOG_ERR, "ShareAllocFromConf [%s] failed. kivoerr=0x%04X", name, SLIBErrorGet());
             return -1;
@@ -40,4 +42,11 @@ extern "C" int ShareDBSetOne(KIVOSHAREDB *db, const SLIBSTRLIST *list, const SLI
     SLIB_LOG_AT(LOG_ERR, "section type is unexpected! iSecType=%d", type);
     SLIB_ERR(ERR_SHARE_SECTION_TYPE);
     return -1;
+}
+
+extern "C" int ShareDBSetOne(KIVOSHAREDB *db, const SLIBSTRLIST *list, const SLIBSTRHASH *pairs, const char *name,
+                             int type)
+{
+    slib::share::ListDatabases databases;
+    return slib::share::set_one(db, list, pairs, name, type, databases);
 }

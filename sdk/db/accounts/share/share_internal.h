@@ -5,8 +5,11 @@
 #include <array>
 #include <string>
 
+#include <sdk/group.h>
 #include <sdk/share.h>
+#include <sdk/strhash.h>
 #include <sdk/strlist.h>
+#include <sdk/user.h>
 #include <sdk/internal/toolkit.h>
 
 namespace slib::share {
@@ -41,6 +44,30 @@ SLIB_HIDDEN int share_key(const char *name, std::string &key);
 SLIB_HIDDEN int general_section_text(const KIVOSHARE &share, std::string &text);
 // A reserved section as it was read; -1 when the list is not one.
 SLIB_HIDDEN int reserved_section_text(const SLIBSTRLIST &list, std::string &text);
+
+// The group and user databases that a share's lists are checked against: opened at the first
+// need and kept, so that a build checks all its sections against one opening of each.
+class SLIB_HIDDEN ListDatabases {
+public:
+    ListDatabases() = default;
+    ~ListDatabases();
+    ListDatabases(const ListDatabases &) = delete;
+    ListDatabases &operator=(const ListDatabases &) = delete;
+
+    // Opens what is not open yet, the groups first; false with 0x0900 when one cannot be.
+    bool open();
+    KIVOGROUPDB *groups() const { return groups_; }
+    KIVOUSERDB *users() const { return users_; }
+
+private:
+    KIVOGROUPDB *groups_ = nullptr;
+    KIVOUSERDB *users_ = nullptr;
+};
+
+// ShareAllocFromConf and ShareDBSetOne with the list databases of the caller.
+SLIB_HIDDEN KIVOSHARE *share_from_conf(const char *name, const SLIBSTRHASH *pairs, ListDatabases &databases);
+SLIB_HIDDEN int set_one(KIVOSHAREDB *db, const SLIBSTRLIST *list, const SLIBSTRHASH *pairs, const char *name,
+                        int type, ListDatabases &databases);
 
 // Builds a fresh store at the temporary path, renames it over the store and hands it over in
 // *db, whose old store is marked deprecated and closed. 1 or -1.
