@@ -13,7 +13,7 @@
 
 #include <sdk/backup.h>
 #include <sdk/conf.h>
-#include <sdk/unicode.h>
+#include <sdk/internal/unicode_text.h>
 
 #include "../../sdk/backup/backup_internal.h"
 #include "fuzz_appliance.h"
@@ -44,13 +44,15 @@ std::vector<std::string> auth_users()
     return names;
 }
 
-// Names compare as the appliance compares account names: upper-cased and collated, so names that
-// differ only by characters the collation ignores (control characters) are one name.
+// Names compare as the account list compares them: upper-cased and collated, so names that
+// differ only by characters the collation ignores (control characters) are one name; a name that
+// is not UTF-8 compares by its bytes.
 int listed(const std::vector<std::string> &names, const std::string &name)
 {
+    const slib::unicode::CaselessKey key = slib::unicode::caseless_key(name.c_str());
     int times = 0;
     for (const std::string &each : names)
-        times += SLIBUnicodeUTF8StrCaseCmp(each.c_str(), name.c_str()) == 0;
+        times += slib::unicode::compare_keys(slib::unicode::caseless_key(each.c_str()), key) == 0;
     return times;
 }
 
