@@ -23,13 +23,10 @@ using slib::format_entry;
 using slib::LineReader;
 using slib::open_regular;
 using slib::Rewrite;
-
+using slib::trim_blanks_and_quotes;
 
 /* The line as the C string functions see it: up to its first NUL byte. */
 SLIB_HIDDEN std::string_view c_text(std::string_view line) noexcept;
-/* Tab, line feed, carriage return and space off both ends, then one pair of
- * enclosing double quotes. */
-SLIB_HIDDEN std::string_view trim_space(std::string_view text) noexcept;
 SLIB_HIDDEN bool is_comment(std::string_view line) noexcept;
 
 /* A key=value line split at its first "=": the key text as it stands and the

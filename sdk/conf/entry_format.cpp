@@ -25,8 +25,9 @@ bool entry_text_valid(std::string_view key, std::string_view value) noexcept
 {
     /* The key must read back as itself: readers trim it and skip comment lines. A key that
      * does not would be appended again on every later write. */
-    return !key.empty() && trim_space(key) == key && key.find_first_of("=\r\n") == std::string_view::npos &&
-           key.front() != '#' && key.front() != ';' && value.find_first_of("\r\n") == std::string_view::npos;
+    return !key.empty() && trim_blanks_and_quotes(key) == key &&
+           key.find_first_of("=\r\n") == std::string_view::npos && key.front() != '#' && key.front() != ';' &&
+           value.find_first_of("\r\n") == std::string_view::npos;
 }
 
 bool line_text_valid(const char *text) noexcept

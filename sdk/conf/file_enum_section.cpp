@@ -16,7 +16,7 @@ int push_name(std::string_view line, SLIBSTRLIST **out)
         SLIB_ERR(ERR_BUFFER_TOO_SMALL);
         return -1;
     }
-    std::string_view text = trim_space(line);
+    std::string_view text = trim_blanks_and_quotes(line);
     size_t open = text.find('[');
     size_t close = text.rfind(']');
     if (open == std::string_view::npos || close == std::string_view::npos || close <= open)

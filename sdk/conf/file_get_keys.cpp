@@ -20,8 +20,8 @@ bool split_at(std::string_view line, std::string_view separator, std::string &ke
     }
     if (at == std::string_view::npos)
         return false;
-    key.assign(trim_space(line.substr(start, at - start)));
-    value.assign(trim_space(line.substr(at + separator.size())));
+    key.assign(trim_blanks_and_quotes(line.substr(start, at - start)));
+    value.assign(trim_blanks_and_quotes(line.substr(at + separator.size())));
     return !key.empty();
 }
 

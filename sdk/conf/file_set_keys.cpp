@@ -20,13 +20,13 @@ struct KeyEdit {
 /* Removes, replaces or copies one line. */
 int edit_line(Rewrite &rewrite, std::string_view line, KeyEdit &edit, LineEnd &end)
 {
-    std::string_view text = trim_space(c_text(line));
+    std::string_view text = trim_blanks_and_quotes(c_text(line));
     KeyLine parts;
     if (text.empty() || is_comment(text) || !split_key_line(line, parts)) {
         end.saw(line);
         return rewrite.write(line);
     }
-    std::string key(trim_space(parts.raw_key));
+    std::string key(trim_blanks_and_quotes(parts.raw_key));
     if (key.empty()) {
         end.saw(line);
         return rewrite.write(line);

@@ -9,18 +9,6 @@ std::string_view c_text(std::string_view line) noexcept
     return line.substr(0, line.find('\0'));
 }
 
-std::string_view trim_space(std::string_view text) noexcept
-{
-    constexpr std::string_view space = "\t\n\r ";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return text.substr(0, 0);
-    text = text.substr(first, text.find_last_not_of(space) - first + 1);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
 bool is_comment(std::string_view line) noexcept
 {
     return !line.empty() && (line.front() == '#' || line.front() == ';');
@@ -42,7 +30,7 @@ bool split_key_line(std::string_view line, KeyLine &out) noexcept
 bool line_has_key(std::string_view line, std::string_view key) noexcept
 {
     KeyLine parts;
-    return split_key_line(line, parts) && trim_space(parts.raw_key) == key;
+    return split_key_line(line, parts) && trim_blanks_and_quotes(parts.raw_key) == key;
 }
 
 } // namespace slib::conf

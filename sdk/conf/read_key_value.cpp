@@ -14,7 +14,7 @@ bool value_of(std::string_view line, std::string_view &value)
         rest.remove_suffix(1);
     if (rest.empty())
         return false;
-    value = trim_space(rest);
+    value = trim_blanks_and_quotes(rest);
     return true;
 }
 

@@ -50,8 +50,8 @@ bool split_body_line(std::string_view line, std::string &key, std::string &value
     size_t equal = line.find('=');
     if (equal == std::string_view::npos)
         return false;
-    key.assign(trim_space(line.substr(0, equal)));
-    value.assign(trim_space(line.substr(equal + 1)));
+    key.assign(trim_blanks_and_quotes(line.substr(0, equal)));
+    value.assign(trim_blanks_and_quotes(line.substr(equal + 1)));
     return !key.empty();
 }
 

@@ -3,24 +3,8 @@
 #include <string_view>
 
 #include <sdk/error.h>
+#include <sdk/internal/toolkit.h>
 #include <sdk/strutil.h>
-
-namespace {
-
-constexpr std::string_view white_space = "\t\n\r ";
-
-std::string_view trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(white_space);
-    if (first == text.npos)
-        return text.substr(text.size());
-    text = text.substr(first, text.find_last_not_of(white_space) - first + 1);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
-} // namespace
 
 extern "C" int SLIBStrTrimSpace(char *text, char *out)
 {
@@ -36,7 +20,7 @@ extern "C" int SLIBStrTrimSpace(char *text, char *out)
         return -1;
     }
     char *target = out ? out : text;
-    const std::string_view result = trimmed({text, length});
+    const std::string_view result = slib::trim_blanks_and_quotes({text, length});
     memmove(target, result.data(), result.size());
     target[result.size()] = '\0';
     return static_cast<int>(result.size());

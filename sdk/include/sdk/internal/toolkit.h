@@ -86,6 +86,26 @@ using Dir = std::unique_ptr<DIR, DirCloser>;
 /* A block from malloc, realloc or a library function documented to return one. */
 template <class T> using Malloced = std::unique_ptr<T, FreeDeleter>;
 
+/* The text without the tabs, line feeds, carriage returns and spaces at its ends. */
+inline std::string_view trim_blanks(std::string_view text) noexcept
+{
+    constexpr std::string_view blanks = "\t\n\r ";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return text.substr(text.size());
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+/* The text without its blanks at the ends, then without one pair of double quotes around what is
+ * left: how the appliance's files trim a key or a value (SLIBStrTrimSpace). */
+inline std::string_view trim_blanks_and_quotes(std::string_view text) noexcept
+{
+    text = trim_blanks(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
 /* Reads whole lines of any length (getline), each with its line feed if it has one; the line
  * stays valid until the next call, and its bytes (NUL-terminated) may be changed in place
  * through buffer(). The buffer is freed with the reader. */
