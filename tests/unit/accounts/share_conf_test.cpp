@@ -133,4 +133,25 @@ TEST_F(ShareConfTest, RewrittenSmbConfPassesTestparm)
         EXPECT_NE(result.out.find(share), std::string::npos) << share << "\n" << result.out;
 }
 
+// The cache is rebuilt from the file it wrote: what that file says must survive the round,
+// quotes around a whole line of a reserved section among it.
+TEST_F(ShareTest, RebuildFromTheWrittenFileWritesItAgain)
+{
+    in_sandbox([] {
+        write_file(KIVO_SMB_CONF_PATH, "[global]\n\t\"\"quoted twice\"\"  \n  workgroup = \"W\"\n"
+                                       "[public]\n\tpath = /volume1/public\n\tcomment = \"\"said\"\"\n");
+        std::string written;
+        for (int round = 0; round < 3; ++round) {
+            Db db;
+            unlink(kStore);
+            ASSERT_EQ(KIVOShareDBOpenFile(&db.h, kStore), 1) << std::hex << SLIBErrorGet();
+            ASSERT_EQ(KIVOShareDBDump(db.h), 0);
+            const std::string text = read_file(KIVO_SMB_CONF_PATH);
+            EXPECT_TRUE(text.starts_with("[global]\n\"\"quoted twice\"\"\nworkgroup = \"W\"\n")) << text;
+            EXPECT_TRUE(round == 0 || text == written) << "round " << round << "\n" << text;
+            written = text;
+        }
+    });
+}
+
 } // namespace

@@ -39,15 +39,19 @@ public:
             clear();
     }
 
-    // A line of the body; the line is trimmed in place.
+    // A line of the body; a share section's line is trimmed in place.
     void add(char *line)
     {
         if (type_ < 0)
             return;
-        SLIBStrTrimSpace(line, nullptr);
         if (type_ == 1) {
-            push_line(line);
-        } else if (*line != '\0' && !set_pair(line)) {
+            // Kept as it stands but for its blanks: the quotes around a whole line that
+            // SLIBStrTrimSpace takes off too would be lost at every rebuild.
+            push_line(std::string(slib::trim_blanks(line)).c_str());
+            return;
+        }
+        SLIBStrTrimSpace(line, nullptr);
+        if (*line != '\0' && !set_pair(line)) {
             SLIB_LOG_AT(LOG_ERR, "Failed to set section data. section[%s], kivoerr=0x%04X", name_.c_str(),
                         SLIBErrorGet());
             clear();
