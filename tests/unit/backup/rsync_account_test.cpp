@@ -125,7 +125,7 @@ TEST_F(RsyncAccount, TheDaemonLetsInExactlyTheAccountsTheLibraryKeeps)
 {
     sb().write(kConf, kDaemonConf);
     sb().mkdir("/volume1/backup");
-    in_sandbox([this] {
+    in_sandbox([] {
         loopback_up();
         const pid_t daemon = start_daemon();
 
