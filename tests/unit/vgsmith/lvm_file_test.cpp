@@ -50,8 +50,9 @@ protected:
     int Set(const std::string &section, std::initializer_list<std::pair<const char *, const char *>> pairs)
     {
         vgsmith::HashPtr hash(SLIBSzHashAlloc(1024));
-        for (const auto &[k, v] : pairs)
-            vgsmith::WithAddress(hash, [&](SLIBSTRHASH **pp) { return SLIBSzHashSetValue(pp, k, v); });
+        for (const auto &pair : pairs)
+            vgsmith::WithAddress(hash,
+                                 [&](SLIBSTRHASH **pp) { return SLIBSzHashSetValue(pp, pair.first, pair.second); });
         return LVMVgInfoFileSet(file_.c_str(), section.c_str(), hash.get());
     }
 
